@@ -1,0 +1,31 @@
+#pragma once
+// Faults a simulated disk shows: unreadable sectors, failing writes, short transfers,
+// and a disk pulled out of the dock.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct clLbaRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;  // inclusive; first <= last
+  bool contains(std::uint64_t lba) const { return lba >= first && lba <= last; }
+  // True when [lba, lba + count) touches this range.
+  bool touches(std::uint64_t lba, std::uint64_t count) const { return count != 0 && lba <= last && lba + count > first; }
+};
+
+struct clFaultMap {
+  std::vector<clLbaRange> unreadable;   // a read that touches one of these fails
+  std::vector<clLbaRange> unwritable;   // a write that touches one of these fails
+  // Transfers of more sectors than this fail (as an OS short of resources would); 0 = no limit.
+  std::uint32_t maxTransferSectors = 0;
+  bool removed = false;                 // every transfer fails; the disk is not found by number
+
+  bool ReadFails(std::uint64_t lba, std::uint64_t count) const;
+  bool WriteFails(std::uint64_t lba, std::uint64_t count) const;
+
+  // Parses the text form: per line one LBA or an inclusive range FIRST-LAST of unreadable
+  // sectors; '#' starts a comment; blank lines are ignored. Returns false (and sets error
+  // to "line N: ...") on a malformed line, leaving the map unchanged.
+  bool Parse(const std::string& text, std::string* error = nullptr);
+  bool LoadFile(const std::string& path, std::string* error = nullptr);
+};
