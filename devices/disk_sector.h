@@ -19,7 +19,8 @@ public:
   // count whole sectors in one request; count 0 succeeds without touching the disk.
   virtual bool ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) = 0;
   virtual bool WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer, std::uint32_t count) = 0;
-  // At most 64 sectors per write; see FillSectorsOn.
+  // Writes count sectors of value in pieces of at most 64 sectors (fewer when memory is
+  // short); false at the first failed write. Callers pass count >= 1; 0 answers false.
   virtual bool FillSectors(std::uint64_t lba, std::uint32_t count, std::uint8_t value);
   // Gives the OS handle back; the next call opens afresh and sees current data.
   virtual void CloseDevice() = 0;

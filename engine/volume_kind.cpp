@@ -21,3 +21,34 @@ std::uint8_t IdentifyBootSector(std::span<const std::uint8_t> sector) {
   if (HasName(sector, bootsec::kOemName, "NTFS    ")) return FS_NTFS;
   return FS_UNKNOWN;
 }
+
+const char16_t* KindName(std::uint8_t kind) {
+  switch (kind) {
+    case FS_NONE: return u"not formatted";
+    case FS_FAT12: return u"FAT12";
+    case FS_FAT16: return u"FAT16";
+    case FS_NTFS: return u"NTFS";
+    case FS_FAT32: return u"FAT32";
+    case FS_EXFAT: return u"exFAT";
+    default: return u"Unknown";
+  }
+}
+
+void IdentifyEntry(PartitionEntry& entry, clSectorDisk* disk, std::span<std::uint8_t> sector) {
+  entry.fsKind = FS_NONE;
+  if (entry.entryKind != EntryKind::Partition) return;
+  if (entry.typeByte == kTypeDynamicDisk) {
+    entry.fsKind = FS_DYNAMIC;
+    return;
+  }
+  if (entry.typeByte == kTypeUnreadable) {
+    entry.fsKind = FS_UNKNOWN;
+    return;
+  }
+  if (disk == nullptr) return;
+  const std::uint32_t bytes = disk->GetSectorSize();
+  // A buffer smaller than the disk's sector would be overrun by the read.
+  if (bytes == 0 || sector.size() < bytes) return;
+  if (!disk->Read(entry.start, sector.data(), 1)) return;
+  entry.fsKind = IdentifyBootSector(sector.first(bytes));
+}

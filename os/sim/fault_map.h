@@ -9,8 +9,10 @@ struct clLbaRange {
   std::uint64_t first = 0;
   std::uint64_t last = 0;  // inclusive; first <= last
   bool contains(std::uint64_t lba) const { return lba >= first && lba <= last; }
-  // True when [lba, lba + count) touches this range.
-  bool touches(std::uint64_t lba, std::uint64_t count) const { return count != 0 && lba <= last && lba + count > first; }
+  // True when [lba, lba + count) touches this range; written so lba + count cannot wrap.
+  bool touches(std::uint64_t lba, std::uint64_t count) const {
+    return count != 0 && lba <= last && (lba >= first || first - lba < count);
+  }
 };
 
 struct clFaultMap {
@@ -20,12 +22,15 @@ struct clFaultMap {
   std::uint32_t maxTransferSectors = 0;
   bool removed = false;                 // every transfer fails; the disk is not found by number
 
+  // Whether a transfer of count sectors at lba fails: removed, too long, or touching a range.
   bool ReadFails(std::uint64_t lba, std::uint64_t count) const;
   bool WriteFails(std::uint64_t lba, std::uint64_t count) const;
 
-  // Parses the text form: per line one LBA or an inclusive range FIRST-LAST of unreadable
-  // sectors; '#' starts a comment; blank lines are ignored. Returns false (and sets error
-  // to "line N: ...") on a malformed line, leaving the map unchanged.
+  // Parses the text form: per line one decimal LBA or an inclusive range FIRST-LAST of
+  // unreadable sectors, appended to `unreadable`; '#' starts a comment; blank lines are
+  // ignored. Returns false (and sets error to "line N: ...") on a malformed line or
+  // FIRST > LAST, leaving the map unchanged.
   bool Parse(const std::string& text, std::string* error = nullptr);
+  // Parse over a file's text; error "cannot read PATH" when it cannot be read.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
 };

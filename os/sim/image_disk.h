@@ -10,11 +10,13 @@
 
 class clImageDisk : public clSectorDisk {
 public:
-  // Opens path (read-write unless readOnly). sectorSize is 512 or 4096. The disk's
-  // number is what FindDiskByNumber answers to.
+  // Opens path (read-write unless readOnly); null when it cannot be opened or sectorSize
+  // is not 512 or 4096. The size is measured once, here; a trailing part sector is not
+  // used. The disk's number is what FindDiskByNumber answers to.
   static std::unique_ptr<clImageDisk> Open(const std::string& path, std::uint32_t sectorSize,
                                            std::int32_t diskNumber, bool readOnly = false);
-  // Creates (or truncates) a sparse image of sectorCount sectors and opens it.
+  // Creates (or truncates) a sparse image of sectorCount sectors and opens it; null on
+  // failure.
   static std::unique_ptr<clImageDisk> Create(const std::string& path, std::uint32_t sectorSize,
                                              std::uint64_t sectorCount, std::int32_t diskNumber);
   ~clImageDisk() override;
@@ -25,6 +27,9 @@ public:
   bool ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) override;
   bool WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer, std::uint32_t count) override;
   void CloseDevice() override;
+  // The layout requests write sector 0 (keeping its boot code) and, for logical
+  // partitions, the extended boot records (see drive_layout_records.h). bytesPerSector
+  // must be the disk's sector size.
   bool ClearDriveLayout(std::uint32_t signature) override;
   bool WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries, std::uint32_t entryCount,
                         std::uint32_t bytesPerSector) override;
@@ -33,14 +38,17 @@ public:
 
   // The fault map is the test's to change at any time.
   clFaultMap& Faults() { return faults_; }
-  // Counters a test can check: calls that reached the image, and CloseDevice calls.
+  // Counters a test can check: sector requests of at least one sector (whether they
+  // succeeded or not; layout requests are not counted), and CloseDevice calls.
   std::uint64_t ReadCalls() const { return readCalls_; }
   std::uint64_t WriteCalls() const { return writeCalls_; }
   std::uint64_t CloseCalls() const { return closeCalls_; }
 
 private:
-  clImageDisk() = default;
-  // ... implementation state (file handle, sizes, geometry) ...
+  clImageDisk();
+  bool Transfer(bool write, std::uint64_t lba, void* buffer, std::uint32_t count);
+  bool SetLayout(std::uint32_t signature, const std::uint8_t* entries, std::size_t entryBytes);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   clFaultMap faults_;

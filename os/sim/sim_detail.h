@@ -1,0 +1,61 @@
+#pragma once
+// What the areas of the simulated machine share among themselves (not for tests).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "os/handle.h"
+#include "os/security.h"
+#include "os/sim/sim_machine.h"
+
+namespace os::sim::detail {
+// A Windows path taken apart and found on the host.
+struct SimPath {
+  std::string display;  // "C:\Windows\system32", letters as found on the host
+  std::string key;      // display in lower case: the identity of the path
+  std::filesystem::path host;
+  std::filesystem::path hostParent;
+  bool isVolume = false;  // "\\.\C:"
+  char volumeLetter = 0;
+};
+
+// false (LastError set: kErrorPathNotFound, kErrorInvalidName, kErrorFilenameTooLong) for a
+// path the machine cannot have. Only absolute paths with a drive letter are taken.
+bool Resolve(const char* windowsPath, SimPath& path);
+// The host folder that holds the drives (one folder per letter).
+const std::filesystem::path& Root();
+bool Exists(const SimPath& path);
+bool IsFolder(const SimPath& path);
+// kErrorFileNotFound when the parent folder exists, else kErrorPathNotFound.
+std::uint32_t MissingError(const SimPath& path);
+// false with kErrorAccessDenied when the path lies in a protected folder and the user
+// is no administrator.
+bool MayChange(const SimPath& path);
+// Drops what the machine remembers of a path and everything below it.
+void ForgetTree(const std::string& key);
+
+// Attributes kept beside the host's files (the host cannot enforce read-only for root).
+std::uint32_t StoredAttributes(const std::string& key, bool folder);
+void StoreAttributes(const std::string& key, std::uint32_t attributes);
+// The access list a path carries: its own when one was set, else the machine's default.
+os::FileDacl StoredDacl(const std::string& key);
+void StoreDacl(const std::string& key, const os::FileDacl& dacl);
+void ForgetDacls(const std::string& key);
+
+std::string Lower(std::string_view text);
+bool EqualNoCase(std::string_view a, std::string_view b);
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Handle numbers, unique across every kind of object of the machine.
+os::Handle NewHandle();
+bool CloseToken(os::Handle handle);
+
+// Called by ResetMachine; each area forgets its state.
+void ResetFiles();
+void ResetRegistry();
+void ResetSecurity();
+void ResetShell();
+void ResetDevices();
+}  // namespace os::sim::detail

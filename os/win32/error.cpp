@@ -1,0 +1,9 @@
+#include "os/handle.h"
+
+#include <windows.h>
+
+namespace os {
+std::uint32_t LastError() { return ::GetLastError(); }
+void SetLastError(std::uint32_t error) { ::SetLastError(error); }
+bool CloseHandle(Handle handle) { return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0; }
+}  // namespace os
