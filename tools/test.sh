@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: native, sanitized (ASan+UBSan), the fuzzers for a short while,
 # and the Windows test programs under Wine.
-set -eu
+set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh full
 jobs=$(nproc)
@@ -28,7 +28,8 @@ for f in build/fuzz/fuzz/fuzz_*; do
   corpus=build/fuzz/corpus/$name; mkdir -p "$corpus"
   seeds=fuzz/seeds/$name; [ -d "$seeds" ] || seeds=
   echo "-- $name"
-  "$f" -max_total_time="${KV_FUZZ_SECONDS:-20}" -print_final_stats=0 "$corpus" $seeds 2>&1 | tail -n 2
+  # A finding stops the run: the fuzzer exits non-zero and pipefail carries it.
+  "$f" -max_total_time="${KV_FUZZ_SECONDS:-20}" -artifact_prefix=build/fuzz/ "$corpus" $seeds 2>&1 | tail -n 2
 done
 
 step "Windows build (MinGW-w64 i686, static) and tests under Wine"
