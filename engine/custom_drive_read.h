@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/extent_list.h"
 #include "engine/volume_geometry.h"
 
 class clCustomDriveRead {
@@ -29,6 +30,8 @@ public:
   std::vector<std::uint8_t> bootSector;   // one sector; sized by Open
   std::uint32_t maxCluster = 0;           // FAT: number of FAT entries - 1
   std::u16string pathBuffer;              // full path of the entry being copied, for the caption
+  ExtentList mftExtents;                  // NTFS: where the MFT's data lies
+  std::uint32_t mftRecordCount = 0;       // NTFS
 
 protected:
   clCustomDriveRead() = default;

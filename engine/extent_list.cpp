@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/alloc.h"
+#include "engine/custom_drive_read.h"
 
 namespace {
 constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();

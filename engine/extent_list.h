@@ -5,8 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/custom_drive_read.h"
 #include "engine/volume_geometry.h"
+
+class clCustomDriveRead;
 
 // An extent's start when it has no clusters: it reads as zeros.
 inline constexpr std::uint64_t kSparseStart = ~std::uint64_t{0};

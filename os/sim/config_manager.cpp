@@ -68,6 +68,18 @@ os::DevInst AddDevNode(os::DevInst parent, const std::string& deviceId) {
   return node;
 }
 
+void RemoveDevNode(os::DevInst node) {
+  DevNode* gone = Node(node);
+  if (!gone || node == kRoot) return;
+  if (DevNode* parent = Node(gone->parent)) {
+    auto& siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+  }
+  const std::vector<os::DevInst> children = gone->children;
+  for (os::DevInst child : children) RemoveDevNode(child);
+  Tree().nodes.erase(node);
+}
+
 void SetDevNodeProperty(os::DevInst node, std::uint32_t property, std::uint32_t type,
                         const std::vector<std::uint8_t>& bytes) {
   if (DevNode* n = Node(node)) n->properties[property] = Property{type, bytes};

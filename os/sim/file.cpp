@@ -183,14 +183,21 @@ bool CopyFileA(const char* source, const char* target, bool failIfExists) {
     if (!SharingAllows(to.key, kGenericWrite, 0)) return Fail(kErrorSharingViolation);
   }
   if (!MayChange(to)) return false;
-  if (!std::filesystem::copy_file(from.host, to.host, std::filesystem::copy_options::overwrite_existing, ec))
-    return Fail(kErrorAccessDenied);
+  // Streams rather than filesystem::copy_file, whose overwrite fails on MinGW's library.
+  {
+    std::ifstream in(from.host, std::ios::binary);
+    std::ofstream out(to.host, std::ios::binary | std::ios::trunc);
+    if (!in || !out) return Fail(kErrorAccessDenied);
+    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+    if (!out.flush()) return Fail(kErrorAccessDenied);
+  }
   StoreAttributes(to.key, StoredAttributes(from.key, false) | kFileAttributeArchive);
   return true;
 }
 
 Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                    std::uint32_t attributes) {
+  if (Handle device; OpenDevicePath(path, access, share, device)) return device;
   SimPath p;
   if (!Resolve(path, p)) return kInvalidHandle;
   if (p.isVolume) return OpenVolume(p, access, share);
@@ -298,6 +305,7 @@ bool WriteFile(Handle file, const void* buffer, std::uint32_t count, std::uint32
 
 bool CloseHandle(Handle handle) {
   if (Files().erase(handle)) return true;
+  if (CloseDeviceHandle(handle)) return true;
   if (CloseToken(handle)) return true;
   return Fail(kErrorInvalidHandle);
 }

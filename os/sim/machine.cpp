@@ -84,6 +84,7 @@ void Setup(const std::filesystem::path& root) {
   detail::ResetSecurity();
   detail::ResetShell();
   detail::ResetDevices();
+  detail::ResetDisks();
   s.DropRoot();
   std::error_code ec;
   if (root.empty()) {

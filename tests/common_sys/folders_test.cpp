@@ -47,8 +47,11 @@ TEST(SpecialFolders, DriversFolderLiesUnderTheWindowsFolder) {
   const std::string drivers = Lower(Text(GetDriversFolder()));
   ASSERT_FALSE(drivers.empty());
   EXPECT_EQ(drivers.rfind(windows + "\\", 0), 0u) << drivers;
-  if (GetOsArch() == kArchX64 && IsVistaOrLater()) EXPECT_EQ(drivers, windows + "\\sysnative\\drivers");
-  if (GetOsArch() == kArchX86) EXPECT_EQ(drivers, Lower(Text(GetSpecialFolder(os::kCsidlSystem))) + "\\drivers");
+  if (GetOsArch() == kArchX64 && IsVistaOrLater()) {
+    EXPECT_EQ(drivers, windows + "\\sysnative\\drivers");
+  } else if (GetOsArch() == kArchX86) {
+    EXPECT_EQ(drivers, Lower(Text(GetSpecialFolder(os::kCsidlSystem))) + "\\drivers");
+  }
 }
 
 TEST(ShellItems, DesktopItemListHasAPath) {

@@ -1,0 +1,46 @@
+#pragma once
+// The copy process the run uses: writes the destination disk directly where it can, lets
+// the dock copy between its bays when it is able to, and keeps the hooks for reading the
+// source's metadata from a snapshot.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/direct_copier.h"
+#include "engine/drive_kestovar_process.h"
+
+class clKestovarProcess : public clDriveKestovarProcess {
+public:
+  using FastCopyFn = void (*)(void* context, bool shown);
+
+  clKestovarProcess() = default;
+
+  // Never the volume's first sector, and nothing past the partition's end.
+  bool WriteDestinationRaw(std::uint64_t sector, std::span<const std::uint8_t> buffer, std::uint32_t count) override;
+  // Partition-relative sectors; the destination's first sector is left out.
+  bool CopyDirect(std::uint64_t sourceSector, std::uint64_t destinationSector, std::uint64_t count,
+                  clStep* step) override;
+  bool CanCopyDirect() override;
+  bool PrepareBuffer() override;
+  void ReleaseBuffer() override;
+  void Report(const char* text, const std::uint8_t* data, std::uint32_t length) override;
+  bool ReadSourceMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
+
+  // Snapshot of the source's metadata: prepared after the working buffer, closed with it.
+  // A snapshot that cannot be made leaves snapshotInUse false and the copy reads the volume.
+  virtual void PrepareSnapshot() {}
+  virtual void CloseSnapshot() {}
+  virtual bool ReadFromSnapshot(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+    return false;
+  }
+
+  bool snapshotInUse = false;
+  clDirectCopier* directCopier = nullptr;  // not owned: the current dock; null while there is none
+  // The fast-copy indicator of the main window; null when nothing shows it.
+  FastCopyFn fastCopyIndicator = nullptr;
+  void* fastCopyContext = nullptr;
+  std::string lastReport;  // the latest diagnostic, for whoever debugs a copy
+
+private:
+  void ShowFastCopy(bool shown) const;
+};
