@@ -42,6 +42,7 @@ std::vector<std::uint8_t> MakeAcl(const std::vector<Entry>& entries) {
 
 std::vector<Entry> Entries(const std::vector<std::uint8_t>& acl) {
   std::vector<Entry> entries;
+  if (acl.size() < acl::kHeaderSize) return entries;
   std::size_t at = acl::kHeaderSize;
   for (std::size_t i = 0; i < le16(acl, acl::kAceCount); ++i) {
     const std::size_t size = le16(acl, at + ace::kSize);
@@ -143,16 +144,15 @@ TEST(UsersAccess, FileGetsOneExplicitEntryForTheUsers) {
 
 TEST(UsersAccess, SettingsFoldersKeepWhatTheyInherit) {
   if (!IsNtFamily()) GTEST_SKIP() << "the 9x family has no access lists";
-  const bool existed = systest::FolderExists(SettingsFolder());
-  const bool makerExisted = systest::FolderExists(MakerFolder());
+  // Folders of an earlier installation are not ours to judge.
+  if (systest::FolderExists(MakerFolder())) GTEST_SKIP() << "the maker folder exists already";
   ASSERT_TRUE(PrepareSettingsFolder());
   for (const std::string& folder : {MakerFolder(), SettingsFolder()}) {
     os::FileDacl dacl;
     ASSERT_TRUE(os::GetFileDacl(folder.c_str(), dacl));
-    if (existed) continue;  // a folder of an earlier installation is not ours to judge
     for (const Entry& e : Entries(dacl.acl))
       EXPECT_FALSE(!(e.flags & ace::kInheritedFlag) && e.sid == kUsers) << folder;
   }
-  if (!existed) os::RemoveDirectoryA(SettingsFolder().c_str());
-  if (!makerExisted) os::RemoveDirectoryA(MakerFolder().c_str());
+  os::RemoveDirectoryA(SettingsFolder().c_str());
+  os::RemoveDirectoryA(MakerFolder().c_str());
 }

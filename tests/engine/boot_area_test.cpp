@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "engine/boot_area.h"
@@ -78,6 +79,7 @@ struct TrackCase {
   const char* name;
   std::vector<clMbrEntry> entries;
   std::uint32_t trackSectors;
+  friend void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BootTrackCopy : public BootArea, public ::testing::WithParamInterface<TrackCase> {};
@@ -195,6 +197,7 @@ struct FaultCase {
   std::function<void(clImageDisk& source, clImageDisk& destination)> inject;
   std::uint32_t message;
   bool destinationWritten;
+  friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BootAreaFault : public BootArea, public ::testing::WithParamInterface<FaultCase> {};
@@ -206,7 +209,9 @@ TEST_P(BootAreaFault, FailureGivesItsMessage) {
   GetParam().inject(*source, *destination);
   const std::uint64_t writesBefore = destination->WriteCalls();
   EXPECT_EQ(CopyBootArea(*source, *destination, 512), GetParam().message);
-  if (!GetParam().destinationWritten) EXPECT_EQ(destination->WriteCalls(), writesBefore);
+  if (!GetParam().destinationWritten) {
+    EXPECT_EQ(destination->WriteCalls(), writesBefore);
+  }
   destination->Faults() = {};
   ExpectUntouchedFrom(*destination, 63);
 }

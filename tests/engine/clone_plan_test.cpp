@@ -49,9 +49,7 @@ DiskLayout GptLayout(std::uint64_t total, std::uint32_t bps = 512) {
   g.totalSectors = total;
   g.Lay({{2048, 10239}, {10240, 30000}});
   g.Store(disk);
-  DiskLayout layout = ReadDiskLayout(disk);
-  EXPECT_EQ(layout.partitionStyle, kStyleGpt);
-  return layout;
+  return ReadDiskLayout(disk);  // its GPT reading has tests of its own
 }
 
 // --- PlanDestinationLayout -----------------------------------------------------------
@@ -80,6 +78,7 @@ class TablelessPlans : public ::testing::TestWithParam<TablelessCase> {};
 
 TEST_P(TablelessPlans, BecomeOnePartitionAtSector63) {
   const TablelessCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   const DiskLayout source = Layout(kStyleNone, c.length, {{0, c.kind, 0, c.length}});
   DiskLayout destination = Destination(c.destinationSectors);
   ASSERT_TRUE(PlanDestinationLayout(source, destination));
@@ -100,10 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     {0, 0x0C, 63, 81920 - 63}},
                       TablelessCase{"ntfs", FS_NTFS, 81920, 90000, {0, 0x07, 63, 81920}},
                       TablelessCase{"exfat gets the exfat partition type", FS_EXFAT, 81920, 90000, {0, 0x07, 63, 81920}},
-                      TablelessCase{"a large destination cuts too", FS_FAT32, 0xFFFFFFF0u, (1ull << 32) + 20,
-                                    {0, 0x0C, 63, 0xFFFFFFF0u}},
-                      TablelessCase{"just past 2^32", FS_FAT32, 0xFFFFFFF0u, (1ull << 32) + 2,
-                                    {0, 0x0C, 63, (1ull << 32) + 2 - 63}}));
+                      // Past 2^32 sectors too: a partition past the disk's end would not exist.
+                      TablelessCase{"a destination past 2^32 cuts too", FS_FAT32, 0xFFFFFFF0u, (1ull << 32) + 20,
+                                    {0, 0x0C, 63, static_cast<std::uint32_t>((1ull << 32) + 20 - 63)}},
+                      TablelessCase{"a destination past 2^32 with room", FS_FAT32, 0xFFFFFFF0u, (1ull << 32) + 100,
+                                    {0, 0x0C, 63, 0xFFFFFFF0u}}));
 
 TEST(PlanDestinationLayout, TablelessSourcesWithoutAPlanLeaveTheDestinationAlone) {
   struct Case {
@@ -139,6 +139,7 @@ class CanCloneCases : public ::testing::TestWithParam<CloneCase> {};
 
 TEST_P(CanCloneCases, Decide) {
   const CloneCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   clPartitionEntryList source;
   ASSERT_TRUE(source.Load(c.source));
   for (auto& e : source.entries)
@@ -210,6 +211,7 @@ class GptWrites : public ::testing::TestWithParam<GptWrite> {};
 TEST_P(GptWrites, MoveTheBackupToTheNewEndAndKeepThePartitions) {
   const GptWrite& c = GetParam();
   const DiskLayout source = GptLayout(c.sourceSectors, c.bps);
+  ASSERT_EQ(source.partitionStyle, kStyleGpt);
   DiskLayout planned = Destination(c.destinationSectors, c.bps);
   ASSERT_TRUE(PlanDestinationLayout(source, planned));
   SparseDisk disk(c.destinationSectors, c.bps);

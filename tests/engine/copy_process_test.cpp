@@ -250,6 +250,32 @@ TEST_F(CopyProcess, CancelOrAFailedWriteStopsTheMovement) {
   EXPECT_EQ(process.CopyRange(0, 0, 3 << 19), CLONE_WRITE_ERROR);
 }
 
+TEST_F(CopyProcess, ClustersAreWrittenInChunksOfOneMegabyte) {
+  ExpectTotals();
+  std::vector<std::uint8_t> clusters(600 * 2048);
+  for (std::size_t i = 0; i < clusters.size(); ++i) clusters[i] = static_cast<std::uint8_t>(i / 512);
+  ASSERT_TRUE(process.WriteDestinationClusters(3, clusters, 600, &step));
+  EXPECT_EQ(destinationDisk.writes, (std::vector<DiskCall>{{314, 2048}, {314 + 2048, 352}}));
+  EXPECT_TRUE(AllBytes(DestinationData(4 + 2399), 512, static_cast<std::uint8_t>(2399)));
+  ExpectCounts(0, 600 * 2048);
+  EXPECT_FALSE(process.WriteDestinationClusters(3, clusters, 601, &step));  // more than the buffer holds
+  EXPECT_FALSE(process.WriteDestinationClusters(1, clusters, 1, &step));    // before the data area
+}
+
+TEST_F(CopyProcess, EnsureBufferKeepsALargerBufferAndRefusesImpossibleSizes) {
+  ASSERT_TRUE(process.EnsureBuffer(4096));
+  std::uint8_t* first = process.buffer.get();
+  ASSERT_TRUE(process.EnsureBuffer(1000));
+  EXPECT_EQ(process.buffer.get(), first);
+  EXPECT_EQ(process.bufferBytes, 4096u);
+  ASSERT_TRUE(process.EnsureBuffer(8192));
+  EXPECT_EQ(process.bufferBytes, 8192u);
+  EXPECT_TRUE(AllBytes(process.buffer.get(), 8192, 0));
+  EXPECT_FALSE(process.EnsureBuffer(0x80000000ull));
+  EXPECT_FALSE(process.buffer);
+  EXPECT_EQ(process.bufferBytes, 0u);
+}
+
 TEST_F(CopyProcess, WorkingBufferHoldsAChunkOrTheLargestStructure) {
   EXPECT_EQ(process.BufferSize(), std::uint64_t{kCopyChunkBytes});
   process.destination->geometry.fatBytes = 3 << 20;

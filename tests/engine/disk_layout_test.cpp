@@ -63,6 +63,7 @@ struct ChainCase {
 class DamagedChains : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(DamagedChains, EndAtTheFirstRecordThatCannotBeTrusted) {
+  SCOPED_TRACE(GetParam().what);
   SparseDisk disk(GetParam().sectors);
   GetParam().make(disk);
   const DiskLayout layout = ReadDiskLayout(disk);
@@ -142,6 +143,7 @@ class TablelessVolumes : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P(TablelessVolumes, BecomeOneEntryTypedByTheirKind) {
   const VolumeCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   SparseDisk disk(81920);
   kvtest::PutBootSector(disk, 0, c.oem, c.nameAt, c.name);
   const DiskLayout layout = ReadDiskLayout(disk);
@@ -241,6 +243,7 @@ class DamagedGpts : public ::testing::TestWithParam<GptCase> {};
 
 TEST_P(DamagedGpts, LeaveTheDiskAnMbrDisk) {
   const GptCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   constexpr std::uint64_t kTotal = 100000;
   SparseDisk disk(kTotal);
   GptImage g;
@@ -263,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GptCase{"entries below 128 bytes", nullptr, 256, 64},
         GptCase{"entry size not a multiple of 8", nullptr, 128, 132},
-        GptCase{"array over 1 MiB", nullptr, 8200, 128},
+        GptCase{"array over 1 MiB", nullptr, 8200, 128, {{4096, 10239}, {10240, 30000}}},
         GptCase{"array not in whole 512-byte units", nullptr, 3, 128},
         GptCase{"primary header CRC wrong", [](GptImage& g) { g.primary[16] ^= 1; }},
         GptCase{"backup header CRC wrong", [](GptImage& g) { g.backup[16] ^= 1; }},

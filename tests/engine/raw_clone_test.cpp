@@ -78,9 +78,10 @@ protected:
       // Every sector different, and a first sector that carries the exFAT name.
       volume.resize(length_ * kSector);
       for (std::size_t i = 0; i < volume.size(); ++i) volume[i] = static_cast<std::uint8_t>(i / kSector * 13 + i);
-      std::fill_n(volume.begin(), kSector, std::uint8_t{0});
-      std::memcpy(volume.data() + 3, "EXFAT   ", 8);
-      volume[510] = 0x55, volume[511] = 0xAA;
+      std::vector<std::uint8_t> boot(kSector, 0);
+      std::memcpy(boot.data() + 3, "EXFAT   ", 8);
+      boot[510] = 0x55, boot[511] = 0xAA;
+      std::copy(boot.begin(), boot.end(), volume.begin());
     }
     source_ = clImageDisk::Create((dir_ / "source.img").string(), kSector, kDiskSectors, 1);
     destination_ = clImageDisk::Create((dir_ / "destination.img").string(), kSector, kDiskSectors, 2);
