@@ -20,6 +20,7 @@ constexpr std::size_t kReservedSectors = 14;    // u16, sectors before the first
 constexpr std::size_t kFatCount = 16;           // u8
 constexpr std::size_t kRootEntries = 17;        // u16, FAT12/16; 0 on FAT32
 constexpr std::size_t kTotalSectors16 = 19;     // u16; 0 when the 32-bit field holds the count
+constexpr std::size_t kMedia = 21;              // u8, media descriptor; also the low byte of FAT entry 0
 constexpr std::size_t kFatSectors16 = 22;       // u16, FAT12/16; 0 on FAT32
 constexpr std::size_t kTotalSectors32 = 32;     // u32
 

@@ -219,8 +219,9 @@ bool WriteGptTable(clSectorDisk& disk, std::span<const std::uint8_t> table, std:
   if (!HeaderSector(primary, bytesPerSector, primarySector) || !HeaderSector(backup, bytesPerSector, backupSector))
     return false;
   const auto count = static_cast<std::uint32_t>(arraySectors);
-  return disk.Write(gpttable::kEntryArrayLba, array.data(), count) && disk.Write(backupArrayLba, array.data(), count) &&
-         disk.Write(backupLba, backupSector.data(), 1) && disk.Write(gpttable::kPrimaryHeaderLba, primarySector.data(), 1);
+  return disk.Write(gpttable::kEntryArrayLba, array.data(), count) &&
+         disk.Write(backupArrayLba, array.data(), count) && disk.Write(backupLba, backupSector.data(), 1) &&
+         disk.Write(gpttable::kPrimaryHeaderLba, primarySector.data(), 1);
 }
 
 bool ReadGptDiskGuid(clSectorDisk& disk, DiskGuid& guid) {

@@ -11,6 +11,10 @@
 #include "engine/ntfs_attribute.h"
 #include "engine/ntfs_volume.h"
 
+// Attribute lists on real volumes stay far below this; a longer one is refused before it
+// is read.
+inline constexpr std::uint64_t kMaxAttributeListBytes = 0x100000;
+
 // One FILE record's bytes, held or borrowed (a record inside a captured MFT).
 class RecordHolder {
 public:

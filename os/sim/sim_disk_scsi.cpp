@@ -36,16 +36,21 @@ std::vector<std::uint8_t> Inquiry(const SimDisk& disk) {
   return data;
 }
 
-// The caching page (0x08) and the control page (0x0A).
+// The caching page (0x08, 20 bytes) and the control page (0x0A, 12 bytes).
 std::vector<std::uint8_t> ModePages(std::uint8_t page) {
-  std::vector<std::uint8_t> pages;
-  if (page == 0x08 || page == 0x3F) {
-    const std::uint8_t caching[20] = {0x08, 0x12, 0x04};
-    pages.insert(pages.end(), caching, caching + sizeof caching);
+  const bool caching = page == 0x08 || page == 0x3F;
+  const bool control = page == 0x0A || page == 0x3F;
+  std::vector<std::uint8_t> pages((caching ? 20 : 0) + (control ? 12 : 0), 0);
+  std::size_t at = 0;
+  if (caching) {
+    pages[0] = 0x08;
+    pages[1] = 0x12;
+    pages[2] = 0x04;  // write cache enabled
+    at = 20;
   }
-  if (page == 0x0A || page == 0x3F) {
-    const std::uint8_t control[12] = {0x0A, 0x0A};
-    pages.insert(pages.end(), control, control + sizeof control);
+  if (control) {
+    pages[at] = 0x0A;
+    pages[at + 1] = 0x0A;
   }
   return pages;
 }

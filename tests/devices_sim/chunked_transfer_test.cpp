@@ -162,6 +162,23 @@ TEST_F(SectorCalls, ZeroSectorsSucceedWithoutASystemCall) {
   EXPECT_TRUE(ChunkedTransfer(os::kInvalidHandle, false, 0, 512, nullptr, 0));
 }
 
+TEST_F(SectorCalls, TheGenericStorageOperationsAreTheDisks) {
+  os::sim::SimDisk& disk = AddDisk(1, 64);
+  clNtDisk nt;
+  nt.SetDevicePath(disk.DevicePath().c_str());
+  nt.Probe();
+  clStorage& storage = nt;
+  EXPECT_EQ(storage.GetSectorSize(), kSector);
+  EXPECT_EQ(storage.GetSectorCount(), 64u);
+  std::vector<std::uint8_t> sector(kSector, 0x21);
+  ASSERT_TRUE(storage.WriteSectors(9, 0, sector.data(), 1));
+  std::vector<std::uint8_t> back(kSector);
+  ASSERT_TRUE(storage.ReadSectors(9, 0, back.data(), 1));
+  EXPECT_EQ(back, sector);
+  storage.CloseDevice();
+  EXPECT_EQ(os::sim::OpenDeviceHandles(), 0u);
+}
+
 TEST_F(SectorCalls, TheOffsetTravelsInSixtyFourBits) {
   os::sim::SimDisk& disk = AddDisk(1, (std::uint64_t{1} << 32) + 16);  // sparse
   clNtDisk nt;

@@ -55,7 +55,8 @@ DiskLayout GptLayout(std::uint64_t total, std::uint32_t bps = 512) {
 // --- PlanDestinationLayout -----------------------------------------------------------
 
 TEST(PlanDestinationLayout, TableSourcesGiveTheirTableUnchanged) {
-  for (const DiskLayout& source : {Layout(kStyleMbr, 100000, {{0x80, 0x07, 2048, 8192}, {}, {}, {}}), GptLayout(100000)}) {
+  const DiskLayout mbr = Layout(kStyleMbr, 100000, {{0x80, 0x07, 2048, 8192}, {}, {}, {}});
+  for (const DiskLayout& source : {mbr, GptLayout(100000)}) {
     DiskLayout destination = Destination(300000);
     ASSERT_TRUE(PlanDestinationLayout(source, destination));
     EXPECT_EQ(destination.partitionStyle, source.partitionStyle);
@@ -89,7 +90,7 @@ TEST_P(TablelessPlans, BecomeOnePartitionAtSector63) {
   EXPECT_EQ(e.type, c.want.type);
   EXPECT_EQ(e.start, c.want.start);
   EXPECT_EQ(e.count, c.want.count);
-  EXPECT_TRUE(std::all_of(destination.table.begin() + 16, destination.table.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(destination.table.begin() + 16, destination.table.end(), [](auto b) { return b == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TablelessCase{"fat32 onto a disk of its size is cut at the end", FS_FAT32, 81920, 81920,
                                     {0, 0x0C, 63, 81920 - 63}},
                       TablelessCase{"ntfs", FS_NTFS, 81920, 90000, {0, 0x07, 63, 81920}},
-                      TablelessCase{"exfat gets the exfat partition type", FS_EXFAT, 81920, 90000, {0, 0x07, 63, 81920}},
+                      TablelessCase{"exfat gets the exfat partition type", FS_EXFAT, 81920, 90000,
+                                    {0, 0x07, 63, 81920}},
                       // Past 2^32 sectors too: a partition past the disk's end would not exist.
                       TablelessCase{"a destination past 2^32 cuts too", FS_FAT32, 0xFFFFFFF0u, (1ull << 32) + 20,
                                     {0, 0x0C, 63, static_cast<std::uint32_t>((1ull << 32) + 20 - 63)}},
@@ -168,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x83, 99000, 40}}), 512, 99039, false},
         CloneCase{"gpt, room for the backup array and header", kGpt, 512, 30034, true},
         CloneCase{"gpt, one sector short of the backup", kGpt, 512, 30033, false},
-        CloneCase{"tableless onto a disk of its size", Layout(kStyleNone, 81920, {{0, 0x06, 0, 81920}}), 512, 81920, true},
+        CloneCase{"tableless onto a disk of its size", Layout(kStyleNone, 81920, {{0, 0x06, 0, 81920}}), 512, 81920,
+                  true},
         CloneCase{"tableless of 2^32 sectors",
                   Layout(kStyleNone, 1ull << 32, {{0, 0x0C, 0, 0xFFFFFFFFu}}), 512, 1ull << 33, false}));
 

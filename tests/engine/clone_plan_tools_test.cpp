@@ -45,7 +45,9 @@ protected:
   }
   // A blank destination of `sectors`, planned from the source and written.
   void CloneOnto(std::uint64_t sectors, const std::optional<DiskGuid>& guid = std::nullopt, bool create = true) {
-    if (create) ASSERT_TRUE(clImageDisk::Create(Destination(), 512, sectors, 2));
+    if (create) {
+      ASSERT_TRUE(clImageDisk::Create(Destination(), 512, sectors, 2));
+    }
     auto destination = clImageDisk::Open(Destination(), 512, 2);
     ASSERT_TRUE(destination);
     ASSERT_TRUE(CanClone(sourceList_, *destination));
@@ -80,8 +82,8 @@ struct Part {
   bool operator==(const Part&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Part& p) {
-  return os << "{kind " << int(p.kind) << ", index " << static_cast<std::int64_t>(p.index == kNoPartitionIndex ? -1 : p.index)
-            << ", " << p.start << "+" << p.length << "}";
+  const std::int64_t index = p.index == kNoPartitionIndex ? -1 : p.index;
+  return os << "{kind " << int(p.kind) << ", index " << index << ", " << p.start << "+" << p.length << "}";
 }
 std::vector<Part> SegmentsOf(const DiskLayout& layout) {
   std::vector<Segment> segments;

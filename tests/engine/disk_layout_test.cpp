@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PutRecord(d, 0xFFFF0000u, {{0, 0x83, 2048, 0x20000}});
                   },
                   4},
-        ChainCase{"primary partition ending past 32 bits", [](SparseDisk& d) { PutRecord(d, 0, {{0, 0x07, 2048, 0xFFFFFFFFu}}); },
-                  0},
+        ChainCase{"primary partition ending past 32 bits",
+                  [](SparseDisk& d) { PutRecord(d, 0, {{0, 0x07, 2048, 0xFFFFFFFFu}}); }, 0},
         ChainCase{"record without its signature",
                   [](SparseDisk& d) {
                     WithContainer(d);

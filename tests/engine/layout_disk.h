@@ -205,8 +205,9 @@ struct GptImage {
     Put32At(&h[16], Crc32(h.data(), size <= h.size() ? size : h.size()));
   }
   void Store(SparseDisk& disk) const {
-    const std::uint32_t count = protectiveCount != 0 ? protectiveCount
-                                                     : static_cast<std::uint32_t>(std::min<std::uint64_t>(totalSectors - 1, 0xFFFFFFFF));
+    const std::uint32_t count =
+        protectiveCount != 0 ? protectiveCount
+                             : static_cast<std::uint32_t>(std::min<std::uint64_t>(totalSectors - 1, 0xFFFFFFFF));
     PutRecord(disk, 0, {{0, 0xEE, 1, count}});
     StoreBytes(disk, 1, primary);
     StoreBytes(disk, 2, array);

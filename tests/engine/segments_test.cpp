@@ -117,9 +117,9 @@ TEST(BuildSegments, GptEntriesWithAFirstSectorArePartitionsOfTypeZero) {
   layout.totalSectors = 100000;
   layout.partitionStyle = kStyleGpt;
   layout.entryCount = 4;
-  layout.table.resize(1024);
+  layout.table.assign(1024 + g.array.size(), 0);
   std::copy(g.primary.begin(), g.primary.end(), layout.table.begin());
-  layout.table.insert(layout.table.end(), g.array.begin(), g.array.end());
+  std::copy(g.array.begin(), g.array.end(), layout.table.begin() + 1024);
   const std::vector<Seg> want = {
       {kGap, 0, kNone, 0, 2048},
       {kPart, 0, 0, 2048, 8192},
@@ -130,7 +130,8 @@ TEST(BuildSegments, GptEntriesWithAFirstSectorArePartitionsOfTypeZero) {
 
   // A buffer shorter than its header claims is read only as far as it goes.
   layout.table.resize(1024 + 128);
-  const std::vector<Seg> first = {{kGap, 0, kNone, 0, 2048}, {kPart, 0, 0, 2048, 8192}, {kFree, 0, kNone, 10240, 89760}};
+  const std::vector<Seg> first = {
+      {kGap, 0, kNone, 0, 2048}, {kPart, 0, 0, 2048, 8192}, {kFree, 0, kNone, 10240, 89760}};
   EXPECT_EQ(Segments(layout), first);
 }
 

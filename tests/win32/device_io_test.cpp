@@ -53,8 +53,9 @@ TEST(DeviceIo, TheOffsetPositionsASynchronousTransfer) {
   EXPECT_EQ(back, block);
   ASSERT_TRUE(os::ReadFileAt(file, 0, back.data(), 512, done));
   EXPECT_EQ(back[0], 0);
-  // Past the end: success with nothing read.
-  ASSERT_TRUE(os::ReadFileAt(file, 0x20000, back.data(), 512, done));
+  // Past the end with an offset given: a failure, ERROR_HANDLE_EOF, nothing read.
+  EXPECT_FALSE(os::ReadFileAt(file, 0x20000, back.data(), 512, done));
+  EXPECT_EQ(os::LastError(), 38u);
   EXPECT_EQ(done, 0u);
   os::CloseHandle(file);
   os::DeleteFileA(path.c_str());
