@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/clone_result.h"
 #include "engine/custom_drive_clone.h"
 #include "engine/extent_list.h"
 #include "engine/fat_geometry.h"
@@ -93,12 +94,18 @@ protected:
   std::uint32_t CopySubdirectoriesOf(std::span<std::uint8_t> directory, std::uint32_t parent, std::size_t pathEnd);
   // Zero-filled, size rounded up to whole destination clusters (at least one).
   bool NewDirectoryBuffer(std::uint64_t size, Directory& out);
+  static bool ZeroFilled(std::uint64_t bytes, Directory& out);
+  // The directory whose chain starts at `first` on the source.
+  bool ReadDirectoryAt(std::uint32_t first, Directory& out);
   // The group's name (and for a directory a backslash) at pathEnd of the source's path.
   std::uint32_t PlaceName(std::size_t pathEnd, Group group, bool directory, std::size_t* end = nullptr);
   // Reads the source FAT and checks its first entries; CloneResult.
   std::uint32_t ReadSourceFat();
-  // Counts a FAT read on the step and corrects the totals by the change in used clusters.
+  // A FAT read counted on the step, and the totals corrected by the change in used clusters.
   void CountFatRead();
+  void CorrectUsedTotals();
+  // The highest source cluster: what the FAT can name, within the volume's data area.
+  std::uint32_t SourceMaxCluster(std::uint32_t fromFat) const;
   // The boot area's common part: the source's reserved area in the working buffer,
   // placement and boot record done. Fails with a CloneResult.
   std::uint32_t PrepareBootArea(std::size_t driveAt, std::span<std::uint8_t>& area);
@@ -110,6 +117,7 @@ protected:
   std::uint8_t media = 0xF8;                   // the source's media descriptor
   std::uint32_t lastCluster = 0;               // highest destination cluster the layout holds
   std::unordered_set<std::uint32_t> directoriesSeen;  // source first clusters of every directory met
+  std::u16string nameScratch;
 };
 
 class clFat32DriveFoldersClone : public clCustomFatDriveFoldersClone {
@@ -131,6 +139,7 @@ protected:
   bool PlanDestination(VolumeGeometry& geometry) override;
   bool FillBootRecord(std::span<std::uint8_t> sector) override;
   std::uint32_t BadFatHead() override;
+  std::uint32_t FirstCluster(Group group) override;
   std::uint64_t FixedRootBytes(const VolumeGeometry&) const override { return 0; }
 };
 

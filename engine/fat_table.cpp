@@ -18,11 +18,11 @@ void FatTable::Free() {
   size_ = 0;
 }
 
-std::uint32_t FatTable::EntryCount() const {
-  switch (bits_) {
-    case 12: return static_cast<std::uint32_t>(std::uint64_t{size_} * 2 / 3);
-    case 16: return size_ / 2;
-    default: return size_ / 4;
+std::uint32_t FatTable::EntriesIn(std::uint8_t bits, std::uint32_t bytes) {
+  switch (bits) {
+    case 12: return static_cast<std::uint32_t>(std::uint64_t{bytes} * 2 / 3);
+    case 16: return bytes / 2;
+    default: return bytes / 4;
   }
 }
 

@@ -20,8 +20,9 @@ public:
   std::span<const std::uint8_t> Bytes() const { return {bytes_.get(), size_}; }
   std::uint8_t bits() const { return bits_; }
 
-  // Entries the table holds whole (a FAT12 table may end in half an entry).
-  std::uint32_t EntryCount() const;
+  // Entries a table of `bytes` holds whole (a FAT12 table may end in half an entry).
+  static std::uint32_t EntriesIn(std::uint8_t bits, std::uint32_t bytes);
+  std::uint32_t EntryCount() const { return EntriesIn(bits_, size_); }
   // Entry k without the bits the format leaves unused (FAT32 entries are 28-bit); 0 for
   // k past the table.
   std::uint32_t Get(std::uint32_t k) const;

@@ -35,14 +35,14 @@ constexpr std::uint64_t kNoVcn = ~std::uint64_t{0};
 
 // A run list with fixed-width fields (4-byte length, 4-byte signed offset, none when
 // sparse): valid, and deliberately not the minimal form our encoder writes.
-struct Run {
+struct RunSpec {
   std::uint64_t length;
   std::uint64_t start;  // kSparse for a hole
 };
-inline Bytes WideRuns(std::initializer_list<Run> runs) {
+inline Bytes WideRuns(std::initializer_list<RunSpec> runs) {
   Bytes b;
   std::int64_t previous = 0;
-  for (const Run& r : runs) {
+  for (const RunSpec& r : runs) {
     const std::size_t at = b.size();
     if (r.start == kSparse) {
       b.push_back(0x04);

@@ -1,0 +1,140 @@
+#include "devices/usb_device.h"
+
+#include <algorithm>
+
+#include "common/byte_order.h"
+#include "devices/usb_layout.h"
+
+clUsbHub* clUsbPort::GetHub() const { return dynamic_cast<clUsbHub*>(owner); }
+
+std::uint8_t clUsbPort::ConnectionKey() const {
+  if (connectionInfo.size() < usbconn::kHeaderBytes) return 0;
+  if (le32(connectionInfo, usbconn::kConnectionStatus) != usbconn::kDeviceConnected) return 0;
+  return static_cast<std::uint8_t>(le16(connectionInfo, usbconn::kDeviceAddress));
+}
+
+std::span<const std::uint8_t> clUsbPort::Descriptor() const {
+  if (connectionInfo.size() < usbconn::kHeaderBytes) return {};
+  return std::span<const std::uint8_t>(connectionInfo).subspan(usbconn::kDeviceDescriptor,
+                                                               usbdesc::kDeviceDescriptorBytes);
+}
+
+clDevice* clUsbPort::PresentChild() const {
+  for (clDevice* d = FirstDevice(); d; d = NextDevice(d))
+    if (!d->removed) return d;
+  return nullptr;
+}
+
+void clUsbHub::AddPorts(std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) AddNewChild();
+}
+
+clUsbPort* clUsbHub::GetPort() const { return root ? nullptr : dynamic_cast<clUsbPort*>(owner); }
+
+clUsbPort* clUsbHub::PortAt(std::uint32_t number) const {
+  for (clTavkObject* o = FirstChild(); o; o = o->next) {
+    auto* port = dynamic_cast<clUsbPort*>(o);
+    if (port && port->portNumber == number) return port;
+  }
+  return nullptr;
+}
+
+namespace {
+void ForgetPort(clUsbPort* port) {
+  if (!port) return;
+  port->connectionInfo.clear();
+  port->portChanged = true;
+}
+}  // namespace
+
+void clUsbHub::SetRemoved(bool isRemoved) {
+  clDevice::SetRemoved(isRemoved);
+  if (isRemoved) ForgetPort(GetPort());
+}
+
+clUsbPort* clUsbDevice::GetPort() const { return dynamic_cast<clUsbPort*>(owner); }
+
+std::span<const std::uint8_t> clUsbDevice::GetDescriptor() {
+  const clUsbPort* port = GetPort();
+  return port ? port->Descriptor() : std::span<const std::uint8_t>{};
+}
+
+const char* clUsbDevice::FetchString(std::size_t indexField, std::optional<std::string>& cache) {
+  if (cache) return cache->c_str();
+  const auto descriptor = GetDescriptor();
+  if (descriptor.size() < usbdesc::kDeviceDescriptorBytes) return nullptr;
+  const std::uint8_t index = descriptor[indexField];
+  if (index == 0) return nullptr;
+  std::vector<std::uint8_t> answer;
+  std::string text;
+  if (!RequestStringDescriptor(index, answer) || !ParseStringDescriptor(answer, text)) return nullptr;
+  cache = std::move(text);
+  return cache->c_str();
+}
+
+const char* clUsbDevice::GetManufacturer() { return FetchString(usbdesc::kIManufacturer, manufacturer_); }
+const char* clUsbDevice::GetProduct() { return FetchString(usbdesc::kIProduct, product_); }
+
+namespace {
+bool Same(const char* have, const char* text) { return have && text && std::string(have) == text; }
+}  // namespace
+
+bool clUsbDevice::IsManufacturer(const char* text) { return Same(GetManufacturer(), text); }
+bool clUsbDevice::IsProduct(const char* text) { return Same(GetProduct(), text); }
+
+std::uint16_t clUsbDevice::UsbVersionCode() {
+  const clUsbPort* port = GetPort();
+  return port ? UsbVersionCodeOf(port->connectionInfo) : 0;
+}
+
+std::uint16_t clUsbDevice::VendorId() {
+  const auto d = GetDescriptor();
+  return d.size() >= usbdesc::kDeviceDescriptorBytes ? le16(d, usbdesc::kIdVendor) : 0;
+}
+
+std::uint16_t clUsbDevice::ProductId() {
+  const auto d = GetDescriptor();
+  return d.size() >= usbdesc::kDeviceDescriptorBytes ? le16(d, usbdesc::kIdProduct) : 0;
+}
+
+void clUsbDevice::SetRemoved(bool isRemoved) {
+  clDevice::SetRemoved(isRemoved);
+  if (isRemoved) ForgetPort(GetPort());
+}
+
+bool ParseStringDescriptor(std::span<const std::uint8_t> answer, std::string& text) {
+  if (answer.size() < usbdesc::kStringText) return false;
+  const std::size_t length = answer[usbdesc::kStringLength];
+  // A length beyond what arrived would read stale buffer bytes as text.
+  if (answer[usbdesc::kStringType] != usbdesc::kStringDescriptorType || length % 2 != 0 ||
+      length < usbdesc::kStringText || length > answer.size())
+    return false;
+  text.clear();
+  for (std::size_t i = usbdesc::kStringText; i < length; i += 2)
+    text.push_back(static_cast<char>(answer[i]));
+  return true;
+}
+
+std::uint16_t UsbVersionCodeOf(std::span<const std::uint8_t> info) {
+  if (info.size() < usbconn::kHeaderBytes) return 0;
+  const std::uint64_t pipes = le32(info, usbconn::kNumberOfOpenPipes);
+  if (pipes == 0) return le16(info, usbconn::kDeviceDescriptor + usbdesc::kBcdUsb);
+  if (info[usbconn::kLowSpeed] != 0) return 0x100;
+  const std::uint64_t room = (info.size() - usbconn::kPipeList) / usbconn::kPipeBytes;
+  const std::uint64_t count = std::min<std::uint64_t>({pipes, room, usbconn::kMaxPipes});
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto pipe = info.subspan(usbconn::kPipeList + i * usbconn::kPipeBytes, usbconn::kPipeBytes);
+    if ((pipe[usbconn::kPipeAttributes] & 3) != usbconn::kBulkTransfer) continue;
+    switch (le16(pipe, usbconn::kPipeMaxPacketSize)) {
+      case 64: return 0x110;
+      case 512: return 0x200;
+      case 1024: return 0x300;
+      default: return 0;
+    }
+  }
+  return 0;
+}
+
+clUsbDevice* AsUsbDevice(clDevice* device) {
+  return device && device->kind == DeviceKind::UsbDevice ? dynamic_cast<clUsbDevice*>(device) : nullptr;
+}

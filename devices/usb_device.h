@@ -1,0 +1,91 @@
+#pragma once
+// The USB topology the program pictures: hubs own their ports, a port holds what is
+// plugged into it, and a USB device learns its descriptor and strings through its port.
+// The operating-system backends fill the connection information and answer the string
+// requests; everything here only reads what they stored.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "devices/device.h"
+#include "devices/device_list.h"
+
+class clUsbHub;
+
+class clUsbPort : public clDeviceList {
+public:
+  explicit clUsbPort(std::uint32_t number = 0) : portNumber(number) {}
+
+  // The hub whose port this is; none when the port is not in a hub.
+  clUsbHub* GetHub() const;
+  // DeviceAddress of the stored connection information while the status is
+  // DeviceConnected, else 0: a different key later means something else is plugged in.
+  std::uint8_t ConnectionKey() const;
+  // The 18-byte device descriptor inside the stored connection information; empty when
+  // none is stored.
+  std::span<const std::uint8_t> Descriptor() const;
+  // The first present device or hub on the port.
+  clDevice* PresentChild() const;
+
+  std::uint32_t portNumber = 0;              // 1-based
+  std::vector<std::uint8_t> connectionInfo;  // empty = none stored, else at least the header
+  bool portChanged = true;
+};
+
+class clUsbHub : public clDevice {
+public:
+  clUsbHub() { kind = DeviceKind::UsbHub; }
+
+  clTavkObject* CreateChild() override { return new clUsbPort(ChildCount() + 1); }
+  // Creates count ports numbered on from the ones there are.
+  void AddPorts(std::uint32_t count);
+  // The port the hub hangs on; none for root hubs.
+  virtual clUsbPort* GetPort() const;
+  clUsbPort* PortAt(std::uint32_t number) const;
+  void SetRemoved(bool isRemoved) override;
+
+  bool root = false;
+};
+
+class clUsbDevice : public clDevice {
+public:
+  clUsbDevice() { kind = DeviceKind::UsbDevice; }
+
+  clUsbPort* GetPort() const;
+  // The 18-byte device descriptor from the port's connection information; empty when
+  // the port or its information is gone.
+  virtual std::span<const std::uint8_t> GetDescriptor();
+  // Fetched once from the string descriptor the descriptor names; none when missing.
+  virtual const char* GetManufacturer();
+  virtual const char* GetProduct();
+  bool IsManufacturer(const char* text);
+  bool IsProduct(const char* text);
+  // 0x100, 0x110, 0x200, 0x300 from the port's connection information, 0 when unknown.
+  std::uint16_t UsbVersionCode();
+  // The id fields of the descriptor; 0 without one.
+  std::uint16_t VendorId();
+  std::uint16_t ProductId();
+  // Marks the port changed and forgets its connection information.
+  void SetRemoved(bool isRemoved) override;
+
+  std::uint8_t connectionKey = 0;
+
+protected:
+  // One string descriptor request (language 0x0409, 255 bytes) through the port; the
+  // backend answers the raw bytes it received. None here.
+  virtual bool RequestStringDescriptor(std::uint8_t index, std::vector<std::uint8_t>& answer) { return false; }
+
+private:
+  const char* FetchString(std::size_t indexField, std::optional<std::string>& cache);
+  std::optional<std::string> manufacturer_, product_;
+};
+
+// The text of a string descriptor answer: the low byte of each UTF-16 unit. Accepted only
+// with type 3, an even length byte of at least 2 and no more than the bytes received.
+bool ParseStringDescriptor(std::span<const std::uint8_t> answer, std::string& text);
+// The version code of a connection information block; every count is bounded by the block.
+std::uint16_t UsbVersionCodeOf(std::span<const std::uint8_t> connectionInfo);
+// The USB device object of a device of kind UsbDevice; none for anything else.
+clUsbDevice* AsUsbDevice(clDevice* device);
