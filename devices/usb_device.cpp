@@ -25,6 +25,40 @@ clDevice* clUsbPort::PresentChild() const {
   return nullptr;
 }
 
+namespace {
+// Not connected and without an address, yet with open pipes: the hub answered mid-change.
+bool IsInconsistent(std::span<const std::uint8_t> info) {
+  return le32(info, usbconn::kConnectionStatus) == 0 && le16(info, usbconn::kDeviceAddress) == 0 &&
+         le32(info, usbconn::kNumberOfOpenPipes) != 0;
+}
+
+bool SameRange(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, std::size_t at, std::size_t n) {
+  return a.size() >= at + n && b.size() >= at + n && std::equal(a.begin() + at, a.begin() + at + n, b.begin() + at);
+}
+}  // namespace
+
+bool clUsbPort::ReadConnectionInfo(const std::function<bool(std::vector<std::uint8_t>&)>& request) {
+  std::vector<std::uint8_t> answer;
+  for (int attempt = 0; attempt < kConnectionAttempts; ++attempt) {
+    answer.clear();
+    if (!request(answer) || answer.size() < usbconn::kHeaderBytes) return false;
+    if (answer.size() > usbconn::kBlockBytes) answer.resize(usbconn::kBlockBytes);
+    if (IsInconsistent(answer)) continue;
+    if (SameRange(answer, connectionInfo, 0, usbconn::kHeaderBytes)) return true;
+    const bool different = !SameRange(answer, connectionInfo, usbconn::kConnectionStatus, 4) ||
+                           !SameRange(answer, connectionInfo, usbconn::kDeviceAddress, 2) ||
+                           !SameRange(answer, connectionInfo, usbconn::kDeviceDescriptor, usbdesc::kDeviceDescriptorBytes);
+    connectionInfo = std::move(answer);
+    if (different) {
+      portChanged = true;
+      if (clUsbHub* hub = GetHub())
+        if (auto* list = dynamic_cast<clDeviceList*>(hub->owner)) list->changed = true;
+    }
+    return true;
+  }
+  return false;
+}
+
 void clUsbHub::AddPorts(std::uint32_t count) {
   for (std::uint32_t i = 0; i < count; ++i) AddNewChild();
 }

@@ -4,6 +4,7 @@
 // The operating-system backends fill the connection information and answer the string
 // requests; everything here only reads what they stored.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,8 @@
 #include "devices/device_list.h"
 
 class clUsbHub;
+
+inline constexpr int kConnectionAttempts = 5;
 
 class clUsbPort : public clDeviceList {
 public:
@@ -28,6 +31,12 @@ public:
   std::span<const std::uint8_t> Descriptor() const;
   // The first present device or hub on the port.
   clDevice* PresentChild() const;
+  // Reads the connection information afresh through request (which fills the answer and
+  // answers whether the hub replied), up to kConnectionAttempts times while the answer is
+  // inconsistent. A valid answer whose header differs from the stored one is stored; when
+  // the status, the address or the device descriptor differ, the port and the list the
+  // hub is in are marked changed. false when no valid answer came.
+  bool ReadConnectionInfo(const std::function<bool(std::vector<std::uint8_t>&)>& request);
 
   std::uint32_t portNumber = 0;              // 1-based
   std::vector<std::uint8_t> connectionInfo;  // empty = none stored, else at least the header

@@ -176,11 +176,13 @@ bool clCustomFatDriveFoldersClone::ReadDirectory(Group group, Directory& out) {
 bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Directory& out) {
   out.clear();
   const clCloneDiskDriveRead& source = *process->source;
+  const std::uint32_t clusterBytes = source.geometry.clusterBytes;
+  if (clusterBytes == 0) return false;
   ExtentList extents;
-  if (!FatChainToExtents(sourceFat, source.maxCluster, first, std::nullopt, source.geometry.clusterBytes, extents)) {
+  if (!FatChainToExtents(sourceFat, source.maxCluster, first, std::nullopt, clusterBytes, extents,
+                         kMaxDirectoryBytes / clusterBytes)) {
     return false;
   }
-  if (extents.byteLength > kMaxDirectoryBytes) return false;
   return ReadExtentData(*process->source, extents, out);
 }
 

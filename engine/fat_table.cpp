@@ -126,12 +126,14 @@ bool WalkChain(const FatTable& fat, std::uint32_t maxCluster, std::uint32_t firs
 }  // namespace
 
 bool FatChainToExtents(const FatTable& fat, std::uint32_t maxCluster, std::uint32_t first,
-                       std::optional<std::uint64_t> byteLength, std::uint32_t clusterBytes, ExtentList& out) {
+                       std::optional<std::uint64_t> byteLength, std::uint32_t clusterBytes, ExtentList& out,
+                       std::uint64_t clusterLimit) {
   out.Clear();
   if (clusterBytes == 0 || fat.EntryCount() < 3) return false;
   maxCluster = std::min({maxCluster, fat.EntryCount() - 1, fat.HighestCluster()});
   if (maxCluster < 2) return false;
   std::uint64_t limit = maxCluster - 1;  // clusters 2..maxCluster
+  if (clusterLimit != 0) limit = std::min(limit, clusterLimit);
   std::uint64_t expected = 0;
   if (byteLength) {
     expected = *byteLength / clusterBytes + (*byteLength % clusterBytes != 0 ? 1 : 0);

@@ -56,6 +56,9 @@ private:
 // the chain must end in an end mark within maxCluster - 1 clusters, so a cycle fails
 // instead of looping. With byteLength (a file), the chain must hold exactly the clusters
 // that length needs, and the walk gives up as soon as it holds more; the list's
-// byteLength is that length, else clusters x clusterBytes. false leaves the list empty.
+// byteLength is that length, else clusters x clusterBytes. A chain of more than
+// clusterLimit clusters (when not 0) fails as soon as the walk meets the one too many.
+// false leaves the list empty.
 bool FatChainToExtents(const FatTable& fat, std::uint32_t maxCluster, std::uint32_t first,
-                       std::optional<std::uint64_t> byteLength, std::uint32_t clusterBytes, ExtentList& out);
+                       std::optional<std::uint64_t> byteLength, std::uint32_t clusterBytes, ExtentList& out,
+                       std::uint64_t clusterLimit = 0);

@@ -15,10 +15,12 @@ bool NtfsAttribute::Parse(std::span<std::uint8_t> from, NtfsAttribute& out) {
   if (length < header || length > from.size()) return false;
   const std::span<std::uint8_t> bytes = from.first(static_cast<std::size_t>(length));
   const std::uint64_t nameChars = bytes[a::kNameLength];
-  if (nameChars != 0 && le16(bytes, a::kNameOffset) + 2 * nameChars > length) return false;
+  const std::uint64_t nameEnd = nameChars == 0 ? 0 : le16(bytes, a::kNameOffset) + 2 * nameChars;
+  if (nameEnd > length) return false;
   if (nonResident) {
+    // The name precedes the runs, which may be rewritten up to the attribute's end.
     const std::uint64_t runs = le16(bytes, a::kRunListOffset);
-    if (runs < a::kNonResidentBytes || runs > length) return false;
+    if (runs < a::kNonResidentBytes || runs > length || nameEnd > runs) return false;
     const std::uint64_t lowest = le64(bytes, a::kLowestVcn);
     const std::uint64_t highest = le64(bytes, a::kHighestVcn);
     if (highest != a::kNoClusters && (highest >= a::kVcnLimit || lowest > highest)) return false;

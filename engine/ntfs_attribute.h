@@ -10,8 +10,8 @@ class NtfsAttribute {
 public:
   NtfsAttribute() = default;
   // The attribute at the start of `from` (which ends with the record's bytes in use).
-  // false when its header, name, value or run list does not fit, or its VCN range is
-  // impossible.
+  // false when its header, name, value or run list does not fit (a name must end before
+  // the run list), or its VCN range is impossible.
   static bool Parse(std::span<std::uint8_t> from, NtfsAttribute& out);
 
   bool valid() const { return !bytes_.empty(); }

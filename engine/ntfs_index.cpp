@@ -65,10 +65,14 @@ std::span<std::uint8_t> NtfsIndex::RootNode() const { return root.value().subspa
 bool NtfsIndex::BlockInUse(std::uint32_t k) const { return k < blockCount && BitSet(bitmap.bytes(), k); }
 
 std::span<std::uint8_t> NtfsIndex::Block(std::uint32_t k) const {
+  if (recordBytes == 0 || k >= allocation.allocated / recordBytes) return {};
   return allocation.all().subspan(std::size_t{k} * recordBytes, recordBytes);
 }
 
-std::span<std::uint8_t> NtfsIndex::BlockNode(std::uint32_t k) const { return Block(k).subspan(ntfs::indx::kHeader); }
+std::span<std::uint8_t> NtfsIndex::BlockNode(std::uint32_t k) const {
+  const std::span<std::uint8_t> block = Block(k);
+  return block.empty() ? block : block.subspan(ntfs::indx::kHeader);
+}
 
 bool ValidateIndexBlocks(std::span<std::uint8_t> buffer, std::uint32_t recordSize,
                          std::span<const std::uint8_t> bitmap, std::uint32_t count) {
@@ -100,10 +104,8 @@ std::uint32_t LoadIndex(clNtfsVolume& volume, const LoadedFile& file, std::u16st
 }
 
 bool CopyIndexBlockProtected(const NtfsIndex& index, std::uint32_t k, std::span<std::uint8_t> out) {
-  if (k >= index.allocation.allocated / std::max<std::uint32_t>(index.recordBytes, 1) || out.size() < index.recordBytes) {
-    return false;
-  }
   const std::span<const std::uint8_t> block = index.Block(k);
+  if (block.empty() || out.size() < block.size()) return false;
   std::memcpy(out.data(), block.data(), block.size());
   return !index.BlockInUse(k) || ProtectRecord(out.first(index.recordBytes));
 }

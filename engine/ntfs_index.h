@@ -20,6 +20,7 @@ struct NtfsIndex {
   std::span<std::uint8_t> RootNode() const;
   // Bit k of the bitmap: the block is in use, checked, and its fix-ups are applied.
   bool BlockInUse(std::uint32_t k) const;
+  // Record k of the allocation; empty past what the allocation holds.
   std::span<std::uint8_t> Block(std::uint32_t k) const;
   // Block k from its index header on.
   std::span<std::uint8_t> BlockNode(std::uint32_t k) const;

@@ -26,11 +26,18 @@ struct RestartArea {
 // Where a restart page's area and first client record lie; false when they do not fit.
 bool LocateRestart(std::span<const std::uint8_t> log, std::size_t page, RestartArea& out) {
   const std::uint64_t area = le16(log, page + lf::kRestartAreaOffset);
+  // The area lies past the page's own header and sequence array, and the client records
+  // past the area's fields, so that no write lands on another field.
+  const std::uint64_t arrayEnd =
+      le16(log, page + ntfs::rec::kUpdateSeqOffset) + 2 * std::uint64_t{le16(log, page + ntfs::rec::kUpdateSeqCount)};
+  if (area < lf::kRestartAreaOffset + 2 || area < arrayEnd) return false;
   if (!FieldFits(area + lf::kCurrentLsn, 8) || !FieldFits(area + lf::kLastLsnDataLength, 4) ||
       !FieldFits(area + lf::kClientArrayOffset, 2)) {
     return false;
   }
-  const std::uint64_t client = area + le16(log, page + area + lf::kClientArrayOffset);
+  const std::uint64_t clientOffset = le16(log, page + area + lf::kClientArrayOffset);
+  if (clientOffset < lf::kRestartAreaBytes) return false;
+  const std::uint64_t client = area + clientOffset;
   if (!FieldFits(client + lf::kOldestLsn, 8) || !FieldFits(client + lf::kClientRestartLsn, 8)) return false;
   out.area = static_cast<std::size_t>(page + area);
   out.client = static_cast<std::size_t>(page + client);

@@ -11,5 +11,6 @@
 // = its client restart LSN, which becomes L.
 // NTFS_OK when patched or already current. NTFS_INVALID, with the log left exactly as it
 // was, when it is shorter than four pages or an offset it holds places a field outside its
-// page or on the bytes a page's update sequence guards (an empty log reads as all 0xFF).
+// page, over another field or on the bytes a page's update sequence guards (an empty log
+// reads as all 0xFF).
 std::uint32_t PatchLogFileRestart(std::span<std::uint8_t> log);

@@ -168,7 +168,7 @@ bool RemapToSingleRun(std::span<std::uint8_t> room, std::uint32_t clusterBytes, 
                       std::uint64_t byteSize) {
   if (clusterBytes == 0) return false;
   const std::uint64_t clusters = byteSize / clusterBytes + (byteSize % clusterBytes != 0 ? 1 : 0);
-  if (clusters > a::kVcnLimit) return false;
+  if (clusters > a::kVcnLimit || clusters > std::numeric_limits<std::uint64_t>::max() / clusterBytes) return false;
   ExtentList run;
   if (!run.Allocate(1)) return false;
   if (clusters > 0 && !run.Add(startCluster, clusters)) return false;

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 # Usage: tools/deps.sh native|full
 set -eu
-need=(g++ cmake ninja-build googletest zlib1g-dev python3 nasm)
+need=(g++ cmake ninja-build googletest zlib1g-dev python3 nasm dosfstools mtools fdisk)
 if [ "${1:-native}" = full ]; then
   need+=(clang libclang-rt-14-dev
          g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686 libz-mingw-w64-dev

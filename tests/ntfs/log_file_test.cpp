@@ -23,6 +23,8 @@ struct Log {
   Log(std::uint64_t current0, std::uint64_t current1) {
     for (std::size_t page : {std::size_t{0}, std::size_t{0x1000}}) {
       std::memcpy(bytes.data() + page, "RSTR", 4);
+      Put(bytes, page + 4, 0x1E, 2);  // sequence array of 9 entries, up to the area
+      Put(bytes, page + 6, 9, 2);
       Put(bytes, page + 0x18, 0x30, 2);
       Put(bytes, Area(page) + 0x16, 0x30, 2);
       Put(bytes, Area(page) + 0x20, 0x11, 4);
@@ -82,6 +84,10 @@ TEST(NtfsLogFileRestart, LogsWhoseOffsetsLeaveTheirPagesAreLeftUnpatched) {
       {"client array past its page", [](Log& l) { Put(l.bytes, l.Area(0x1000) + 0x16, 0xFF0, 2); }},
       {"restart area on an update-sequence slot", [](Log& l) { Put(l.bytes, 0x1000 + 0x18, 0x1F8, 2); }},
       {"client record on an update-sequence slot", [](Log& l) { Put(l.bytes, l.Area(0x1000) + 0x16, 0x1C8, 2); }},
+      {"restart area over the page's area offset", [](Log& l) { Put(l.bytes, 0x1000 + 0x18, 0x10, 2); }},
+      {"restart area inside the page's sequence array",
+       [](Log& l) { Put(l.bytes, 0x1000 + 4, 0x28, 2); Put(l.bytes, 0x1000 + 6, 9, 2); }},
+      {"client record over the restart area", [](Log& l) { Put(l.bytes, l.Area(0x1000) + 0x16, 0x18, 2); }},
       {"log record header past the page", [](Log& l) { Put(l.bytes, 0x2020, 0x1FF, 8); }},  // at 0xFF8
   };
   for (const Case& c : cases) {

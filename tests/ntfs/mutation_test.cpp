@@ -164,7 +164,7 @@ TEST(NtfsMutations, EachBrokenFieldIsAFormatError) {
       {"lowest VCN above highest", [](Layout& l) { Put(l.base, l.data + 16, 5, 8); }},
       {"highest VCN past 48 bits", [](Layout& l) { Put(l.base, l.data + 24, std::uint64_t{1} << 50, 8); }},
       // Run lists.
-      {"run list without its terminator", [](Layout& l) { std::fill(l.base.begin() + l.data + 64 + 6, l.base.begin() + l.data + 80, 0x11); }},
+      {"runs to the attribute's end", [](Layout& l) { std::fill(l.base.begin() + l.data + 64 + 9, l.base.begin() + l.data + 80, 0x01); }},
       {"run length field of 9 bytes", [](Layout& l) { l.base[l.data + 64] = 0x49; }},
       {"run offset field of 9 bytes", [](Layout& l) { l.base[l.data + 64] = 0x94; }},
       {"run past the volume", [](Layout& l) { Put(l.base, l.data + 64 + 5, 0x7FFFFFF0, 4); }},
@@ -197,10 +197,12 @@ TEST(NtfsMutations, EachBrokenFieldIsAFormatError) {
 // Every byte set to a few values, through the clone's reads: a result each time.
 template <class Mutate, class Read>
 void Sweep(std::size_t from, std::size_t to, Mutate mutate, Read read) {
+  // One volume for the sweep: every mutated structure is written over its old place.
+  MemoryVolume v;
+  const Layout pristine;
   for (std::size_t at = from; at < to; ++at) {
     for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x80}, std::uint8_t{0x41}}) {
-      MemoryVolume v;
-      Layout l;
+      Layout l = pristine;
       mutate(l, at, value);
       l.Put(v);
       const std::uint32_t r = read(v);
@@ -236,7 +238,8 @@ TEST(NtfsMutations, EveryByteOfTheRestartPagesLeavesTheLogPatchedOrUntouched) {
       const Bytes before = l;
       const std::uint32_t r = PatchLogFileRestart(l);
       ASSERT_TRUE(r == NTFS_OK || r == NTFS_INVALID) << at;
-      if (r == NTFS_INVALID) ASSERT_EQ(l, before) << at;
+      if (r != NTFS_INVALID) continue;
+      ASSERT_EQ(l, before) << at;
     }
   }
 }

@@ -180,6 +180,8 @@ inline Bytes BuildRecord(const RecordSpec& s, std::uint32_t size = 1024) {
 // The on-disk form of a record whose sequence array is at `at`: every block's last two bytes
 // replaced by the update sequence number.
 inline void Protect(std::span<std::uint8_t> r, std::size_t at) {
+  // A test may have broken the offset on purpose: such a record goes out as it is.
+  if (at + 2 * (r.size() / 512 + 1) > r.size()) return;
   const std::uint16_t usn = static_cast<std::uint16_t>(Get(r, at, 2));
   for (std::size_t k = 0; (k + 1) * 512 <= r.size(); ++k) {
     r[at + 2 * (k + 1)] = r[(k + 1) * 512 - 2];

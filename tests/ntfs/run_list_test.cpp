@@ -178,6 +178,23 @@ TEST(NtfsRunListEncode, ALongerListIsRefusedWhenItDoesNotFitItsRoom) {
   EXPECT_FALSE(EncodeRunList(zero, tight));
 }
 
+TEST(NtfsRunListEncode, AnAttributeWhoseNameFollowsItsRunsIsRefused) {
+  // Re-encoding rewrites everything from the run list on, so a name there would be lost.
+  NonResidentSpec s;
+  s.name = u"x";
+  s.highest = 0;
+  s.runs = WideRuns({{1, 10}});
+  s.allocated = 4096;
+  Bytes a = NonResident(s);
+  a.resize(a.size() + 8, 0);
+  Put(a, 4, a.size(), 4);
+  NtfsAttribute parsed;
+  ASSERT_TRUE(NtfsAttribute::Parse(a, parsed));
+  Put(a, 10, a.size() - 8, 2);
+  EXPECT_FALSE(NtfsAttribute::Parse(a, parsed));
+  EXPECT_FALSE(EncodeRunList(ListOf({{1, 10}}), a));
+}
+
 TEST(NtfsRemapToSingleRun, OneRunCoveringTheSizeInWholeClusters) {
   struct Case {
     std::uint64_t start, size, initialized;

@@ -1,0 +1,71 @@
+#pragma once
+// The run over a whole disk: one copy per source partition, prepared all first, run one
+// after another, then the destination's first sectors and last its partition table.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "devices/disk_sector.h"
+#include "engine/custom_drive_clone.h"
+#include "engine/idle_wait.h"
+#include "engine/kestovar_process.h"
+#include "engine/partition_entry_list.h"
+#include "engine/progress_step.h"
+
+// What the run keeps for one destination entry while it works.
+struct clPartitionCopy {
+  std::unique_ptr<clDriveCopyStep> step;
+  std::unique_ptr<clKestovarProcess> process;  // owns the two channels
+  std::unique_ptr<clCustomDriveClone> cloneObject;
+};
+
+class clDiskCloneRun {
+public:
+  // Shows or hides a destination entry's progress, reset to 0 when shown.
+  using ProgressDisplayFn = void (*)(void* context, PartitionEntry& entry, bool shown);
+
+  // None of the references is owned; the lists must outlive the run.
+  clDiskCloneRun(clDiskLookup& disks, clPartitionEntryList& source, clPartitionEntryList& destination);
+  clDiskCloneRun(const clDiskCloneRun&) = delete;
+  clDiskCloneRun& operator=(const clDiskCloneRun&) = delete;
+  ~clDiskCloneRun();
+
+  // The whole run; a message number, 0 on success. cancelRequested may be null.
+  std::uint32_t RunDiskClone(clStep* overallStep, const bool* cancelRequested);
+
+  std::uint32_t PreparePartitionCopies(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk);
+  std::uint32_t PreparePartitionCopy(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
+                                     PartitionEntry& sourceEntry, std::size_t index);
+  std::uint32_t RunPartitionCopies();
+  void ReleasePartitionCopies();
+
+  // The copy kept for destination entry index; null when it has none.
+  const clPartitionCopy* CopyAt(std::size_t index) const;
+
+  // The caller's per-partition progress, given to every entry's step.
+  clDriveCopyStep::ChangeFn partitionProgress = nullptr;
+  void* partitionProgressContext = nullptr;
+  ProgressDisplayFn progressDisplay = nullptr;
+  void* progressDisplayContext = nullptr;
+  // Adds the paths of the running system to a new process's exclusions; null adds none.
+  void (*addExclusions)(clKestovarProcess& process) = nullptr;
+  clIdleWait* idleWait = nullptr;          // not owned; null = the system's
+  clDirectCopier* directCopier = nullptr;  // not owned: the dock; null when there is none
+
+private:
+  bool Cancelled() const { return cancelRequested_ != nullptr && *cancelRequested_; }
+  void ShowProgress(PartitionEntry& entry, bool shown);
+
+  clDiskLookup& disks_;
+  clPartitionEntryList& source_;
+  clPartitionEntryList& destination_;
+  clStep* overallStep_ = nullptr;
+  const bool* cancelRequested_ = nullptr;
+  std::vector<clPartitionCopy> copies_;  // parallel to destination_.entries
+};
+
+// The protective MBR of a GPT source onto the destination: the source's sector 0 with its
+// partition table zeroed. A message number.
+std::uint32_t CopyProtectiveMbr(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
+                                std::uint32_t bytesPerSector);

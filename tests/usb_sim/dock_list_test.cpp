@@ -1,0 +1,133 @@
+// Disks coming and going as the device map reports them: a dock appears with its first
+// disk, the second joins it, the master passes on when its dock is unplugged, and the
+// system disk is never taken for a dock's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "devices/kestovar_device_list.h"
+#include "os/device_io.h"
+#include "tests/usb_sim/dock_fixture.h"
+
+namespace {
+using docktest::Dock;
+using os::sim::SimBridgeSpec;
+
+class RecordingHost : public clDockListHost {
+public:
+  clDisk* SystemDriveDisk() override { return system; }
+  void SelectPage() override { ++pageSelections; }
+  void CancelConfirmationFor(std::int32_t number) override { cancelled.push_back(number); }
+  clDisk* system = nullptr;
+  int pageSelections = 0;
+  std::vector<std::int32_t> cancelled;
+};
+
+class DockList : public docktest::DockTest {
+protected:
+  void SetUp() override {
+    docktest::DockTest::SetUp();
+    a_ = MakeDock(externalHub_->PortAt(1), SimBridgeSpec{}, 1);
+    SimBridgeSpec jm551;
+    jm551.inquiryTag = "j551";
+    b_ = MakeDock(otherHub_->PortAt(1), jm551, 3, true, 0x2551);
+    for (int n = 1; n <= 4; ++n) disk_[n] = ProgramDisk(n, n <= 2 ? a_.usb : b_.usb);
+  }
+  Dock a_, b_;
+  clNtDisk* disk_[5] = {};
+  RecordingHost host_;
+};
+
+TEST_F(DockList, PlugAndUnplugTwoDocks) {
+  clKestovarDeviceList list(&host_, &disks_);
+  list.OnDiskArrival(disk_[1]);
+  ASSERT_EQ(list.DockCount(), 1);
+  clCustomKestovarDevice* first = list.masterDevice;
+  ASSERT_EQ(first, list.FirstDock());
+  EXPECT_EQ(list.BusLabel(disk_[1]), u"USB-A");  // alone, lettered by its port
+  EXPECT_EQ(list.FirstFreeMemberSlot(), 1);
+  EXPECT_FALSE(list.CanCopyDirect(disk_[1], disk_[2]));
+
+  const int pages = host_.pageSelections;
+  list.OnDiskArrival(disk_[2]);
+  EXPECT_EQ(list.DockCount(), 1);
+  EXPECT_EQ(first->MemberIndex(disk_[2]), 1);
+  EXPECT_GT(host_.pageSelections, pages);
+  EXPECT_EQ(list.BusLabel(disk_[2]), u"USB-B");
+  EXPECT_TRUE(list.CanCopyDirect(disk_[1], disk_[2]));
+  EXPECT_EQ(list.FirstFreeMemberSlot(), 2);
+
+  list.OnDiskArrival(disk_[3]);
+  list.OnDiskArrival(disk_[4]);
+  ASSERT_EQ(list.DockCount(), 2);
+  EXPECT_EQ(list.masterDevice, first);
+  EXPECT_EQ(list.BusLabel(disk_[3]), u"");  // not the master's
+
+  list.OnDiskRemoval(disk_[1]);
+  EXPECT_EQ(list.masterDevice, first);
+  EXPECT_EQ(list.BusLabel(disk_[2]), u"USB-B");
+  EXPECT_FALSE(list.CanCopyDirect(disk_[2], disk_[1]));
+  list.OnDiskRemoval(disk_[2]);
+  ASSERT_EQ(list.DockCount(), 1);
+  clCustomKestovarDevice* second = list.masterDevice;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->MemberIndex(disk_[3]), 0);
+  EXPECT_EQ(list.BusLabel(disk_[3]), u"USB-B");  // port 0 of the JM551 is bay B
+  EXPECT_EQ(list.BusLabel(disk_[4]), u"USB-A");
+  EXPECT_EQ(host_.cancelled, (std::vector<std::int32_t>{1, 2}));
+
+  list.OnDiskRemoval(disk_[3]);
+  list.OnDiskRemoval(disk_[4]);
+  EXPECT_EQ(list.DockCount(), 0);
+  EXPECT_EQ(list.masterDevice, nullptr);
+  EXPECT_EQ(list.BusLabel(disk_[4]), u"");
+  EXPECT_FALSE(list.CopyDirect(disk_[3], disk_[4], 0, 0, 1, nullptr));
+}
+
+TEST_F(DockList, UsbSystemDiskIsLabelledPcAndNeverOffered) {
+  host_.system = disk_[1];
+  clKestovarDeviceList list(&host_, &disks_);
+  list.OnDiskArrival(disk_[1]);
+  EXPECT_EQ(list.DockCount(), 0);
+  EXPECT_EQ(list.BusLabel(disk_[1]), u"PC");
+  // Nothing was asked of the bridge for it, and sector 62 was never touched.
+  EXPECT_TRUE(a_.bay[0]->scsiRequests.empty() ||
+              std::none_of(a_.bay[0]->scsiRequests.begin(), a_.bay[0]->scsiRequests.end(),
+                           [](const auto& r) { return r.cdb[0] == 0xFF; }));
+  list.OnDiskArrival(disk_[2]);
+  ASSERT_EQ(list.DockCount(), 1);
+  EXPECT_EQ(list.masterDevice->MemberIndex(disk_[1]), -1);
+  EXPECT_FALSE(list.masterDevice->baysKnown);  // the copy test needs both disks
+  EXPECT_EQ(list.BusLabel(disk_[1]), u"PC");
+  list.OnDiskArrival(disk_[1]);
+  EXPECT_EQ(list.masterDevice->MemberIndex(disk_[1]), -1);
+}
+
+TEST_F(DockList, DiskWithoutMediumIsNotOffered) {
+  disk_[1]->sectorCount = 0;
+  a_.bay[0]->failingRequests[os::kIoctlDiskGetLengthInfo] = os::kErrorNotReady;
+  a_.bay[0]->failingOpcodes.insert(0x25);
+  ASSERT_EQ(disk_[1]->GetSectorCount(), 0u);
+  clKestovarDeviceList list(&host_, &disks_);
+  list.OnDiskArrival(disk_[1]);
+  EXPECT_EQ(list.DockCount(), 0);
+  // Its partner still makes the dock.
+  list.OnDiskArrival(disk_[2]);
+  EXPECT_EQ(list.DockCount(), 1);
+}
+
+TEST_F(DockList, UnknownBayIsLabelledUsbAndFindByNumberSkipsRemovedDisks) {
+  a_.bridge->spec.reportsPorts = false;
+  a_.bridge->spec.copyFails = true;
+  clKestovarDeviceList list(&host_, &disks_);
+  list.OnDiskArrival(disk_[1]);
+  list.OnDiskArrival(disk_[2]);
+  EXPECT_EQ(list.BusLabel(disk_[1]), u"USB");
+  EXPECT_EQ(list.FindDiskByNumber(2), disk_[2]);
+  disk_[2]->SetRemoved(true);
+  EXPECT_EQ(list.FindDiskByNumber(2), nullptr);
+  list.ClearAll();
+  EXPECT_EQ(list.DockCount(), 0);
+  EXPECT_EQ(list.masterDevice, nullptr);
+}
+}  // namespace
