@@ -63,6 +63,32 @@ void clUsbHub::AddPorts(std::uint32_t count) {
   for (std::uint32_t i = 0; i < count; ++i) AddNewChild();
 }
 
+bool clUsbHub::ReadPortConnection(clUsbPort* port) {
+  if (!port) return false;
+  const std::uint32_t number = port->portNumber;
+  return port->ReadConnectionInfo(
+      [this, number](std::vector<std::uint8_t>& answer) { return RequestConnectionInfo(number, answer); });
+}
+
+void clUsbHub::RefreshPorts() {
+  for (clTavkObject* o = FirstChild(); o; o = o->next) {
+    auto* port = dynamic_cast<clUsbPort*>(o);
+    if (!port) continue;
+    clDevice* child = port->PresentChild();
+    if (!child) continue;
+    const std::uint8_t key = port->ConnectionKey();
+    if (auto* hub = dynamic_cast<clUsbHub*>(child)) {
+      if (hub->connectionKey == key) {
+        hub->RefreshPorts();
+        continue;
+      }
+    } else if (auto* device = dynamic_cast<clUsbDevice*>(child); device && device->connectionKey == key) {
+      continue;
+    }
+    ReadPortConnection(port);
+  }
+}
+
 clUsbPort* clUsbHub::GetPort() const { return root ? nullptr : dynamic_cast<clUsbPort*>(owner); }
 
 clUsbPort* clUsbHub::PortAt(std::uint32_t number) const {

@@ -54,8 +54,16 @@ public:
   virtual clUsbPort* GetPort() const;
   clUsbPort* PortAt(std::uint32_t number) const;
   void SetRemoved(bool isRemoved) override;
+  // Each port with a present device whose key no longer matches the port's reads its
+  // connection information again; matching hubs are descended into.
+  virtual void RefreshPorts();
+  // IOCTL_USB_GET_NODE_CONNECTION_INFORMATION for one port: the backend fills the answer.
+  virtual bool RequestConnectionInfo(std::uint32_t portNumber, std::vector<std::uint8_t>& answer) { return false; }
+  // ReadConnectionInfo of the port through this hub.
+  bool ReadPortConnection(clUsbPort* port);
 
   bool root = false;
+  std::uint8_t connectionKey = 0;  // the port's key when the hub was found there
 };
 
 class clUsbDevice : public clDevice {

@@ -43,6 +43,9 @@ std::string UsbLocation(const clUsbPort* port) {
   const clUsbHci* controller = hub && hub->root ? dynamic_cast<const clUsbHci*>(hub->owner) : nullptr;
   if (!controller) return {};
   std::string text = std::to_string(controller->deviceNumber);
-  for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) text += "-" + std::to_string(*it);
+  for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+    text += '-';
+    text += std::to_string(*it);
+  }
   return text;
 }

@@ -50,6 +50,10 @@ std::uint64_t LowestPartitionStart(ConstBytes sector0) {
   return lowest;
 }
 
+bool AllZero(ConstBytes bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 void CopyField(Bytes to, ConstBytes from, std::size_t at, std::size_t count) {
   std::memcpy(to.data() + at, from.data() + at, count);
 }
@@ -93,6 +97,24 @@ std::uint32_t CopyBootTrack(clSectorDisk& sourceDisk, clSectorDisk& destinationD
   if (n > BootTrackLimit(track.bytes().first(sourceSize))) return kMsgReadFailed;
   std::memcpy(track.block.get() + mbr::kDiskSignature, signature, kSignatureBytes);
   if (!destinationDisk.Write(0, track.block.get(), n)) return kMsgWriteFailed;
+  return 0;
+}
+
+std::uint32_t FreeBootTrackSector(clSectorDisk& sourceDisk, std::uint32_t n, std::uint32_t& saveSector) {
+  saveSector = 0;
+  const std::uint32_t sourceSize = sourceDisk.GetSectorSize();
+  if (!UsableSectorSize(sourceSize) || n == 0 || n > kMaxBootTrackSectors) return kMsgReadFailed;
+  const Buffer track = Allocate(std::uint64_t{n} * sourceSize);
+  if (!track.block) return kMsgAllocFailed;
+  if (!sourceDisk.Read(0, track.block.get(), n)) return kMsgReadFailed;
+  // Counted in the loader's 512-byte sectors, as the destination's track holds these bytes.
+  for (std::uint32_t lba = n - 1; lba >= 1; --lba) {
+    const ConstBytes sector = track.bytes().subspan(std::size_t{lba} * mbr::kRecordBytes, mbr::kRecordBytes);
+    if (AllZero(sector)) {
+      saveSector = lba;
+      return 0;
+    }
+  }
   return 0;
 }
 
@@ -141,25 +163,27 @@ std::uint32_t InstallFirstBootLoader(clSectorDisk& sourceDisk, clSectorDisk& des
   std::memcpy(record.data(), current.data(), current.size());
   std::memcpy(record.data(), real->data(), real->size());
   CopyField(record, current, mbr::kFirstEntry, mbr::kTableBytes);
+  // The saved record gets the destination's signature too: the loader puts back all 446
+  // bytes in front of the table, and a clone carrying its source's signature would clash
+  // with the source on any machine that sees both.
+  CopyField(record, current, mbr::kDiskSignature, kSignatureBytes);
 
-  if (sectorSize != mbr::kRecordBytes) {
-    CopyField(record, current, mbr::kDiskSignature, kSignatureBytes);
+  if (sectorSize != mbr::kRecordBytes || saveSector == 0)
     return destinationDisk.Write(0, record.data(), 1) ? 0 : kMsgWriteFailed;
-  }
 
   // The saved record must lie in the boot track as both tables see it: in front of the
   // source's first partition (the planned destination table is the source's) and of any
   // partition the destination's table holds now.
-  if (saveSector == 0 || saveSector >= BootTrackLimit(*real) ||
-      LowestPartitionStart(current) <= saveSector)
+  if (saveSector >= BootTrackLimit(*real) || LowestPartitionStart(current) <= saveSector)
     return MapCloneResult(CLONE_BAD_ARGUMENT);
+  // Whatever a boot manager keeps in its track stays: only a sector free on the
+  // destination takes the record. The copy of sector 0 is done with; its half is reused.
+  if (!destinationDisk.Read(saveSector, current.data(), 1)) return kMsgWriteFailed;
+  if (!AllZero(current)) return MapCloneResult(CLONE_BAD_ARGUMENT);
 
-  // The saved record keeps the source's disk signature: the loader puts it back together
-  // with the boot code on the first start, when the clone no longer sits beside its source.
   if (!destinationDisk.Write(saveSector, record.data(), 1)) return kMsgWriteFailed;
   std::memcpy(record.data(), loader.data(), loader.size());
   record[boot_loader::kSavedMbrLba] = static_cast<std::uint8_t>(saveSector);
-  CopyField(record, current, mbr::kDiskSignature, kSignatureBytes);
   return destinationDisk.Write(0, record.data(), 1) ? 0 : kMsgWriteFailed;
 }
 
@@ -173,6 +197,8 @@ std::uint32_t CopyBootArea(clSectorDisk& sourceDisk, clSectorDisk& destinationDi
   // copied, so that a refused source leaves the destination as it was.
   if (!RealMasterBootRecord(sourceDisk)) return kMsgReadFailed;
   if (FirstBootLoaderImage().empty()) return MapCloneResult(CLONE_BAD_ARGUMENT);
+  std::uint32_t saveSector = 0;
+  if (const std::uint32_t result = FreeBootTrackSector(sourceDisk, n, saveSector); result != 0) return result;
   if (const std::uint32_t result = CopyBootTrack(sourceDisk, destinationDisk, n); result != 0) return result;
-  return InstallFirstBootLoader(sourceDisk, destinationDisk, n - 1);
+  return InstallFirstBootLoader(sourceDisk, destinationDisk, saveSector);
 }

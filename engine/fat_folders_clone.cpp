@@ -339,8 +339,14 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyFile(MutableGroup group) {
     if (FirstCluster(group) != 0) SetFirstCluster(group, 0);
     return CLONE_OK;
   }
-  const std::uint64_t clusters = CeilDiv(extents.byteLength, DestinationClusterBytes());
-  if (clusters > 0xFFFFFFFF || nextCluster > lastCluster || clusters > lastCluster - nextCluster + 1) {
+  const std::uint64_t clusterBytes = DestinationClusterBytes();
+  std::uint64_t clusters = CeilDiv(extents.byteLength, clusterBytes);
+  // The dock moves whole source clusters, which may reach past the file's last cluster.
+  const std::uint64_t reach = process->CanCopyDirect()
+                                  ? std::max(clusters, CeilDiv(extents.totalClusters * process->source->geometry.clusterBytes,
+                                                               clusterBytes))
+                                  : clusters;
+  if (reach > 0xFFFFFFFF || nextCluster > lastCluster || reach > lastCluster - nextCluster + 1) {
     return CLONE_WRITE_ERROR;
   }
   const std::uint32_t first = nextCluster;

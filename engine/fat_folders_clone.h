@@ -83,7 +83,7 @@ protected:
   virtual std::uint32_t FirstCluster(Group group);
   virtual std::uint64_t FixedRootBytes(const VolumeGeometry& geometry) const { return geometry.rootDirBytes; }
 
-  // The common filter: header, then the copyable and included groups of the source.
+  // The copyable and included groups of the source, after the `length` bytes out holds.
   FatFilterOutcome FilterEntries(std::size_t pathEnd, std::span<const std::uint8_t> source,
                                  std::span<std::uint8_t> out, std::uint32_t length);
   FatFilterOutcome FilterDirectory(std::size_t pathEnd, std::span<const std::uint8_t> source,

@@ -55,7 +55,8 @@ std::uint32_t PatchLogFileRestart(std::span<std::uint8_t> log) {
   if (!LocateRestart(log, lf::kRestartPage1, first) || !LocateRestart(log, lf::kRestartPage2, second)) {
     return NTFS_INVALID;
   }
-  const std::uint32_t dataLength = le32(log, lf::kBufferPage1 + static_cast<std::size_t>(record) + lf::kClientDataLength);
+  const std::uint32_t dataLength =
+      le32(log, lf::kBufferPage1 + static_cast<std::size_t>(record) + lf::kClientDataLength);
   const RestartArea& chosen =
       le64(log, first.area + lf::kCurrentLsn) > le64(log, second.area + lf::kCurrentLsn) ? first : second;
 

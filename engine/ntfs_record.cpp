@@ -75,7 +75,8 @@ bool InitFileRecord(std::span<std::uint8_t> record) {
   put16(record, ntfs::rec::kUpdateSeqOffset, ntfs::mft::kInitUsOffset);
   put16(record, ntfs::rec::kUpdateSeqCount, count);
   put32(record, ntfs::mft::kBytesAllocated, static_cast<std::uint32_t>(size));
-  const std::uint32_t first = (ntfs::mft::kInitUsOffset + 2u * count + ntfs::attr::kAlign - 1) & ~(ntfs::attr::kAlign - 1);
+  const std::uint32_t arrayEnd = ntfs::mft::kInitUsOffset + 2u * count;
+  const std::uint32_t first = (arrayEnd + ntfs::attr::kAlign - 1) & ~(ntfs::attr::kAlign - 1);
   put16(record, ntfs::mft::kFirstAttribute, static_cast<std::uint16_t>(first));
   return true;
 }

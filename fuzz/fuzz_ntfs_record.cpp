@@ -20,7 +20,9 @@ namespace {
 
 using ntfsfuzz::Require;
 
-bool IsResult(std::uint32_t r) { return r == NTFS_OK || r == NTFS_NO_MEMORY || r == NTFS_INVALID || r == NTFS_NOT_FOUND; }
+bool IsResult(std::uint32_t r) {
+  return r == NTFS_OK || r == NTFS_NO_MEMORY || r == NTFS_INVALID || r == NTFS_NOT_FOUND;
+}
 
 void RoundTrip(const NtfsAttribute& attribute, std::uint64_t volumeClusters) {
   ExtentList runs;

@@ -25,10 +25,10 @@ truncate -s 96M "$work/destination.img"
 bad=$(awk '$1 == 2 { print $2 + 2 }' "$work/parts.txt")
 printf '# the demo source'"'"'s unreadable sector\n%s\n' "$bad" >"$work/faults.txt"
 
-echo "=== kestovar-clone --faults $work/faults.txt source.img destination.img"
+echo "=== kestovar-clone --yes --fault-map $work/faults.txt source.img destination.img"
 status=0
-"$clone" --faults "$work/faults.txt" "$work/source.img" "$work/destination.img" || status=$?
-echo "exit code $status"
+"$clone" --yes --fault-map "$work/faults.txt" "$work/source.img" "$work/destination.img" || status=$?
+echo "exit code $status (1: complete, with unreadable source sectors)"
 
 echo; echo "=== sfdisk -d source.img"
 sfdisk -d "$work/source.img" | grep -v '^device:'
@@ -55,4 +55,5 @@ for n in $(awk '$1 != 1 { print $1 }' "$work/parts.txt"); do
 done
 rm -f "$work/s.part" "$work/d.part"
 echo "(partition 2 differs in its unreadable sector $bad, which arrived as zeros)"
-[ "$status" -eq 0 ] && [ "$fsck_status" -eq 0 ]
+# The planted unreadable sector makes a complete clone answer 1.
+[ "$status" -eq 1 ] && [ "$fsck_status" -eq 0 ]

@@ -8,7 +8,7 @@ if [ "${1:-native}" = full ]; then
          g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686 libz-mingw-w64-dev
          wine wine64 wine32:i386
          xvfb imagemagick fonts-wine fonts-wqy-microhei xdotool x11-utils
-         fdisk gdisk dosfstools mtools ntfs-3g exfatprogs qemu-system-x86)
+         fdisk gdisk dosfstools mtools sleuthkit ntfs-3g exfatprogs qemu-system-x86)
 fi
 missing=()
 for p in "${need[@]}"; do

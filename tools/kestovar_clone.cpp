@@ -1,14 +1,32 @@
-// Clones a source image (or block device) onto a destination through the whole run:
-// the plan, every partition by its strategy, the boot area and the partition table.
-//   kestovar-clone [--sector-size N] [--faults FILE] SOURCE.img DEST.img
-// The source is opened read-only. Exit code 0 when the clone completed, 1 otherwise.
+// Clones a source disk (an image file or a Linux block device) onto a destination through
+// the whole run: the plan, every partition by its strategy, the boot area and the table.
+//   kestovar-clone [options] SOURCE DESTINATION
+// The source is opened read-only. Exit codes: 0 clone complete, 1 complete but some
+// source sectors could not be read, 2 usage error, 3 refused before anything was written,
+// 4 failed during the clone, 130 cancelled (Ctrl-C).
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define KV_ISATTY(f) _isatty(_fileno(f))
+#else
+#include <unistd.h>
+#define KV_ISATTY(f) isatty(fileno(f))
+#endif
 
 #include "common/format.h"
 #include "common/language_list.h"
@@ -22,6 +40,7 @@
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
+#include "tools/recording_disk.h"
 
 namespace {
 
@@ -30,12 +49,103 @@ constexpr std::int32_t kDestinationNumber = 1;
 constexpr std::uint32_t kMsgCloneComplete = 20055;
 constexpr std::uint32_t kMsgCloneCompleteBadSectors = 20056;
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: kestovar-clone [--sector-size N] [--faults FILE] SOURCE.img DEST.img\n"
-               "  Clones SOURCE (an image file or block device, opened read-only) onto DEST.\n"
-               "  --sector-size N  sector size of both disks: 512 (default) or 4096\n"
-               "  --faults FILE    fault map of the source: unreadable LBAs, one or FIRST-LAST a line\n");
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitBadSectors = 1,
+  kExitUsage = 2,
+  kExitRefused = 3,
+  kExitFailed = 4,
+  kExitCancelled = 130,
+};
+
+// Set by the SIGINT handler, acted on by the progress callback: the handler may touch
+// nothing but a lock-free atomic.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) {
+  interrupted.store(true);
+  // A second Ctrl-C ends the program at once, as the user then plainly wants.
+  std::signal(SIGINT, SIG_DFL);
+}
+
+const char kUsage[] =
+    "usage: kestovar-clone [options] SOURCE DESTINATION\n"
+    "  Clones SOURCE (an image file or block device, opened read-only) onto DESTINATION,\n"
+    "  whose contents are replaced. Both layouts are shown and the clone starts once\n"
+    "  confirmed with \"y\" or \"yes\" on standard input.\n"
+    "  --yes              clone without asking\n"
+    "  --sector-size N    sector size of both disks: 512 (default) or 4096\n"
+    "  --fault-map FILE   unreadable LBAs of the source, one LBA or FIRST-LAST a line\n"
+    "                     (--faults is the same)\n"
+    "  --help             show this text\n"
+    "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
+    "  error, 3 refused before anything was written, 4 failed during the clone,\n"
+    "  130 cancelled.\n";
+
+struct Options {
+  std::uint32_t sectorSize = 512;
+  const char* faultMap = nullptr;
+  bool yes = false;
+  bool help = false;
+  std::vector<const char*> paths;
+};
+
+int UsageError(const std::string& why) {
+  std::fprintf(stderr, "kestovar-clone: %s\n%s", why.c_str(), kUsage);
+  return kExitUsage;
+}
+
+// kExitOk, or the usage error already reported.
+int ParseOptions(int argc, char** argv, Options& options) {
+  bool onlyPaths = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (onlyPaths || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.paths.push_back(argv[i]);
+      continue;
+    }
+    if (arg == "--") {
+      onlyPaths = true;
+      continue;
+    }
+    std::string value;
+    bool hasValue = false;
+    const std::size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg.resize(equals);
+      hasValue = true;
+    }
+    const bool takesValue = arg == "--sector-size" || arg == "--fault-map" || arg == "--faults";
+    if (takesValue && !hasValue) {
+      if (i + 1 >= argc) return UsageError(arg + " needs a value");
+      value = argv[++i];
+    } else if (!takesValue && hasValue) {
+      return UsageError(arg + " takes no value");
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--yes" || arg == "-y") {
+      options.yes = true;
+    } else if (arg == "--sector-size") {
+      if (value == "512") {
+        options.sectorSize = 512;
+      } else if (value == "4096") {
+        options.sectorSize = 4096;
+      } else {
+        return UsageError("sector size " + value + " is neither 512 nor 4096");
+      }
+    } else if (arg == "--fault-map" || arg == "--faults") {
+      options.faultMap = argv[i] + (hasValue ? std::strlen(argv[i]) - value.size() : 0);
+    } else {
+      return UsageError("unknown option " + arg);
+    }
+  }
+  if (!options.help && options.paths.size() != 2) {
+    return UsageError(options.paths.size() < 2 ? "SOURCE and DESTINATION are needed" : "too many arguments");
+  }
+  return kExitOk;
 }
 
 std::string Utf8(const char16_t* text) {
@@ -67,7 +177,7 @@ std::string Utf8(const char16_t* text) {
   return out;
 }
 
-const char* CloneKindName(std::uint8_t kind) {
+const char* KindName(std::uint8_t kind) {
   switch (kind) {
     case FS_NONE: return "no file system (raw copy)";
     case FS_FAT12: return "FAT12";
@@ -75,42 +185,57 @@ const char* CloneKindName(std::uint8_t kind) {
     case FS_FAT32: return "FAT32";
     case FS_NTFS: return "NTFS (raw copy)";
     case FS_EXFAT: return "exFAT (raw copy)";
+    case FS_DYNAMIC: return "dynamic disk";
     default: return "unknown (raw copy)";
   }
 }
 
-struct Progress {
-  clStep* overall = nullptr;
-  int lastTenth = -1;
-};
-
-void PrintProgress(clStep* overall) {
-  overall->lastNotifyTick = overall->Now();  // the times are measured up to the last notice
-  const float percent = Percent(overall);
-  const clStepTimes times = Times(overall, percent);
-  std::string read = FormatSizePair(overall->readDone, overall->readTotal);
-  std::string written = FormatSizePair(overall->writeDone, overall->writeTotal);
-  std::string elapsed = FormatDuration(static_cast<float>(times.elapsed));
-  std::string total = FormatDuration(static_cast<float>(times.estimatedTotal));
-  std::printf("  %5.1f%%  read %s  written %s  time %s / %s\n", percent, read.c_str(), written.c_str(),
-              elapsed.c_str(), total.c_str());
-  std::fflush(stdout);
-}
-
-// Each tenth of the way, and at most once a second in between.
-void OnPartitionChange(void* context, clDriveCopyStep* step) {
-  auto* progress = static_cast<Progress*>(context);
-  if (progress->overall->startTick == 0) return;  // still preparing: nothing is moving yet
-  const int tenth = static_cast<int>(Percent(progress->overall) / 10.0f);
-  if (tenth != progress->lastTenth || ShouldNotify(step)) {
-    progress->lastTenth = tenth;
-    PrintProgress(progress->overall);
+void PrintLayout(const char* role, const char* path, const clPartitionEntryList& list) {
+  static const char* const kStyles[] = {"no partition table", "MBR", "GPT"};
+  const std::uint8_t style = list.layout.partitionStyle;
+  std::printf("%s %s: %" PRIu64 " sectors of %u bytes, %s\n", role, path, list.layout.totalSectors,
+              list.layout.bytesPerSector, style <= kStyleGpt ? kStyles[style] : "unknown table");
+  std::printf("  %-5s %12s %12s %-6s %s\n", "index", "start", "length", "type", "kind");
+  for (const auto& entry : list.entries) {
+    if (entry->entryKind != EntryKind::Partition) continue;
+    // The kind of a planned entry is its source's.
+    const std::uint8_t kind = entry->linkedSource != nullptr ? entry->linkedSource->fsKind : entry->fsKind;
+    char type[8] = "GPT";
+    if (style != kStyleGpt) std::snprintf(type, sizeof type, "0x%02X", entry->typeByte);
+    std::printf("  %-5u %12" PRIu64 " %12" PRIu64 " %-6s %s\n", entry->partitionIndex + 1, entry->start,
+                entry->length, type, KindName(kind));
   }
 }
 
-// The program's resources: the language tables and the first-boot loader together, since
-// the simulated machine carries one set at a time.
+// Why CanClone said no, in the user's words.
+std::string RefusalReason(const clPartitionEntryList& source, clSectorDisk& destination) {
+  std::uint64_t lastEnd = 0;
+  bool any = false;
+  for (const auto& e : source.entries) {
+    if (e->entryKind != EntryKind::Partition) continue;
+    if (e->fsKind == FS_DYNAMIC || e->typeByte == kTypeDynamicDisk) return "the source is a dynamic disk";
+    if (e->length <= std::numeric_limits<std::uint64_t>::max() - e->start)
+      lastEnd = std::max(lastEnd, e->start + e->length);
+    any = true;
+  }
+  if (!any) return "the source has no partition";
+  if (source.layout.bytesPerSector != destination.GetSectorSize()) return "the two disks' sector sizes differ";
+  const std::uint64_t have = destination.GetSectorCount();
+  if (have < lastEnd + (source.layout.partitionStyle == kStyleGpt ? 1 : 0) ||
+      (source.layout.partitionStyle == kStyleNone && have <= kTablelessPartitionStart)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the destination is too small: %" PRIu64 " sectors, the source's partitions end at sector %" PRIu64,
+                  have, lastEnd);
+    return text;
+  }
+  if (source.layout.partitionStyle == kStyleGpt) return "the destination is too small for the GPT's backup copy";
+  return "the source's layout cannot be planned onto the destination";
+}
+
 std::vector<os::ResourceBlob> ProgramResources() {
+  // The language tables and the first-boot loader together: the simulated machine carries
+  // one set at a time.
   std::vector<os::ResourceBlob> blobs;
   for (const os::ResourceBlob& b : KestovarTextResources()) blobs.push_back(b);
   for (const os::ResourceBlob& b : FirstBootLoaderResources()) blobs.push_back(b);
@@ -119,113 +244,235 @@ std::vector<os::ResourceBlob> ProgramResources() {
 
 std::string MessageText(std::uint32_t number) { return Utf8(GetMessageText(static_cast<std::int32_t>(number))); }
 
+using Clock = std::chrono::steady_clock;
+
+// The progress shown while the run works: one line rewritten in place on a terminal, a
+// new line every few seconds otherwise (a log or a pipe).
+struct ProgressView {
+  clStep* overall = nullptr;
+  const clDiskCloneRun* run = nullptr;
+  const clPartitionEntryList* planned = nullptr;
+  bool* cancelRequested = nullptr;
+  bool terminal = false;
+  bool printed = false;
+  bool cancelNoticed = false;
+  std::size_t lastWidth = 0;
+  Clock::time_point started = Clock::now();
+  Clock::time_point lastPrint;
+
+  std::string Where(const clDriveCopyStep* step) const {
+    if (step == nullptr || run == nullptr || planned == nullptr) return {};
+    for (std::size_t i = 0; i < planned->entries.size(); ++i) {
+      const clPartitionCopy* copy = run->CopyAt(i);
+      if (copy == nullptr || copy->step.get() != step) continue;
+      if (copy->process && copy->process->source && !copy->process->source->pathBuffer.empty())
+        return Utf8(copy->process->source->pathBuffer.c_str());
+      return "partition " + std::to_string(planned->entries[i]->partitionIndex + 1);
+    }
+    return {};
+  }
+
+  void Print(const clDriveCopyStep* step) {
+    overall->lastNotifyTick = overall->Now();  // the times are measured up to the last notice
+    const float percent = Percent(overall);
+    const clStepTimes times = Times(overall, percent);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const std::string read = FormatSize(overall->readDone);
+    const std::string written = FormatSize(overall->writeDone);
+    const std::string rate = FormatSize(seconds > 0.5 ? static_cast<std::uint64_t>(overall->readDone / seconds) : 0);
+    const std::string elapsed = FormatDuration(static_cast<float>(times.elapsed));
+    const std::uint32_t left = times.estimatedTotal > times.elapsed ? times.estimatedTotal - times.elapsed : 0;
+    const std::string remaining = times.estimatedTotal == 0 ? std::string("--:--:--")
+                                                            : std::string(FormatDuration(static_cast<float>(left)));
+    char head[200];
+    std::snprintf(head, sizeof head, "%5.1f%%  read %s  written %s  %s/s  elapsed %s  left %s", percent, read.c_str(),
+                  written.c_str(), rate.c_str(), elapsed.c_str(), remaining.c_str());
+    std::string line = head;
+    const std::string where = Where(step);
+    if (!where.empty()) line += "  " + where;
+    if (terminal) {
+      // One terminal line: a long path keeps its end, where the file name is.
+      constexpr std::size_t kWidth = 119;
+      const std::size_t headWidth = std::strlen(head) + 5;
+      if (line.size() > kWidth && kWidth > headWidth && where.size() > kWidth - headWidth)
+        line = std::string(head) + "  ..." + where.substr(where.size() - (kWidth - headWidth));
+      const std::size_t width = line.size();
+      if (width < lastWidth) line.append(lastWidth - width, ' ');
+      lastWidth = width;
+      std::printf("\r%s", line.c_str());
+    } else {
+      std::printf("%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+    printed = true;
+    lastPrint = Clock::now();
+  }
+
+  // Ends the terminal's progress line so the next message starts on a line of its own.
+  void EndLine() {
+    if (terminal && printed) std::printf("\n");
+    std::fflush(stdout);
+  }
+};
+
+void OnPartitionChange(void* context, clDriveCopyStep* step) {
+  auto* view = static_cast<ProgressView*>(context);
+  if (interrupted.load() && !view->cancelNoticed) {
+    view->cancelNoticed = true;
+    *view->cancelRequested = true;
+    Cancel(view->overall);
+    view->EndLine();
+    std::printf("Cancelling: the clone stops and the destination is left as the run leaves it ...\n");
+    std::fflush(stdout);
+    view->printed = false;
+  }
+  if (view->overall->startTick == 0) return;  // still preparing: nothing is moving yet
+  const auto interval = view->terminal ? std::chrono::milliseconds(250) : std::chrono::milliseconds(5000);
+  if (view->printed && Clock::now() - view->lastPrint < interval) return;
+  view->Print(step);
+}
+
+// True when the user agreed; an empty standard input is no agreement.
+bool Confirm(const char* destination, int& refusal) {
+  std::printf("All data on the destination %s will be replaced. Continue? [y/N] ", destination);
+  std::fflush(stdout);
+  char answer[64];
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
+    std::printf("\n");
+    std::fprintf(stderr, "kestovar-clone: no answer on standard input; pass --yes to clone without asking. "
+                         "Nothing was written.\n");
+    refusal = kExitRefused;
+    return false;
+  }
+  std::string text(answer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (text == "y" || text == "yes") return true;
+  std::fprintf(stderr, "kestovar-clone: not confirmed. Nothing was written.\n");
+  refusal = kExitRefused;
+  return false;
+}
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "kestovar-clone: %s. Nothing was written.\n", why.c_str());
+  std::printf("%s\n", MessageText(kMsgInitFailed).c_str());
+  return kExitRefused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint32_t sectorSize = 512;
-  const char* faults = nullptr;
-  std::vector<const char*> paths;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--sector-size") == 0 && i + 1 < argc) {
-      sectorSize = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-    } else if (std::strcmp(argv[i], "--faults") == 0 && i + 1 < argc) {
-      faults = argv[++i];
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      Usage();
-      return 0;
-    } else if (argv[i][0] == '-' && argv[i][1] != 0) {
-      std::fprintf(stderr, "kestovar-clone: unknown option %s\n", argv[i]);
-      Usage();
-      return 1;
-    } else {
-      paths.push_back(argv[i]);
-    }
+  Options options;
+  if (const int code = ParseOptions(argc, argv, options); code != kExitOk) return code;
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
   }
-  if (paths.size() != 2) {
-    Usage();
-    return 1;
-  }
+  const char* sourcePath = options.paths[0];
+  const char* destinationPath = options.paths[1];
 
   const std::vector<os::ResourceBlob> resources = ProgramResources();
   os::sim::SetProgramResources(resources);
   LoadLanguageTables();
   SelectLanguage("ENG");
+  struct Tables {
+    ~Tables() { ReleaseLanguageTables(); }
+  } tables;
+
+  // Two handles on one file would make the run overwrite its own source.
+  std::error_code error;
+  if (std::filesystem::equivalent(sourcePath, destinationPath, error))
+    return Refuse(std::string("the source and the destination are the same file ") + sourcePath);
 
   clImageDiskSet disks;
-  clImageDisk* source = disks.Add(clImageDisk::Open(paths[0], sectorSize, kSourceNumber, /*readOnly=*/true));
-  clImageDisk* destination = disks.Add(clImageDisk::Open(paths[1], sectorSize, kDestinationNumber));
-  if (source == nullptr || destination == nullptr) {
-    std::fprintf(stderr, "kestovar-clone: cannot open %s (sector size %u)\n",
-                 source == nullptr ? paths[0] : paths[1], sectorSize);
-    std::printf("%s\n", MessageText(kMsgInitFailed).c_str());
-    return 1;
-  }
-  if (faults != nullptr) {
-    std::string error;
-    if (!source->Faults().LoadFile(faults, &error)) {
-      std::fprintf(stderr, "kestovar-clone: fault map %s: %s\n", faults, error.c_str());
-      return 1;
-    }
+  clImageDisk* source = disks.Add(clImageDisk::Open(sourcePath, options.sectorSize, kSourceNumber, /*readOnly=*/true));
+  if (source == nullptr) return Refuse(std::string("cannot open the source ") + sourcePath + " for reading");
+  clImageDisk* destination = disks.Add(clImageDisk::Open(destinationPath, options.sectorSize, kDestinationNumber));
+  if (destination == nullptr)
+    return Refuse(std::string("cannot open the destination ") + destinationPath + " for reading and writing");
+  if (options.faultMap != nullptr) {
+    std::string why;
+    if (!source->Faults().LoadFile(options.faultMap, &why))
+      return Refuse(std::string("fault map ") + options.faultMap + ": " + why);
   }
 
   clPartitionEntryList sourceList, planned;
   if (!sourceList.Load(ReadDiskLayout(*source))) {
     std::printf("%s\n", MessageText(kMsgAllocFailed).c_str());
-    return 1;
+    return kExitFailed;
   }
   sourceList.IdentifyAll(*source);
+  PrintLayout("source", sourcePath, sourceList);
   const std::uint64_t destinationSectors = destination->GetSectorCount();
-  if (!CanClone(sourceList, *destination)) {
-    std::fprintf(stderr,
-                 "kestovar-clone: the source cannot be cloned onto this destination (no partition, a dynamic "
-                 "disk, different sector sizes, or a destination of %" PRIu64 " sectors too small)\n",
-                 destinationSectors);
-    std::printf("%s\n", MessageText(kMsgInitFailed).c_str());
-    return 1;
-  }
+  if (!CanClone(sourceList, *destination)) return Refuse(RefusalReason(sourceList, *destination));
   planned.layout.diskNumber = static_cast<std::uint32_t>(kDestinationNumber);
   planned.layout.bytesPerSector = destination->GetSectorSize();
   planned.layout.totalSectors = destinationSectors;
-  if (!LoadPlan(planned, sourceList)) {
-    std::printf("%s\n", MessageText(kMsgInitFailed).c_str());
-    return 1;
+  if (!LoadPlan(planned, sourceList)) return Refuse("the destination's layout cannot be planned");
+  PrintLayout("destination (planned)", destinationPath, planned);
+
+  if (!options.yes) {
+    int refusal = kExitRefused;
+    if (!Confirm(destinationPath, refusal)) return refusal;
   }
 
-  static const char* const kStyles[] = {"no partition table", "MBR", "GPT"};
-  const std::uint8_t style = sourceList.layout.partitionStyle;
-  std::printf("source %s: %" PRIu64 " sectors, %s\n", paths[0], sourceList.layout.totalSectors,
-              style <= kStyleGpt ? kStyles[style] : "unknown table");
-  for (const auto& entry : sourceList.entries) {
-    if (entry->entryKind != EntryKind::Partition) continue;
-    std::printf("  partition %u: start %" PRIu64 ", %" PRIu64 " sectors, %s\n", entry->partitionIndex + 1,
-                entry->start, entry->length, CloneKindName(entry->fsKind));
-  }
-  std::printf("destination %s: %" PRIu64 " sectors\n", paths[1], destinationSectors);
-
+  clRecordingDisk recordingSource(*source);
+  clRecordingLookup lookup(disks, recordingSource);
   clStep overall;
   bool cancelRequested = false;
-  Progress progress;
-  progress.overall = &overall;
-  const std::uint32_t result = [&] {
-    clDiskCloneRun run(disks, sourceList, planned);
-    run.partitionProgress = OnPartitionChange;
-    run.partitionProgressContext = &progress;
-    return run.RunDiskClone(&overall, &cancelRequested);
-  }();
-  PrintProgress(&overall);
+  ProgressView view;
+  view.overall = &overall;
+  view.planned = &planned;
+  view.cancelRequested = &cancelRequested;
+  view.terminal = KV_ISATTY(stdout) != 0;
 
+  std::signal(SIGINT, OnInterrupt);
+  std::uint32_t result = 0;
+  {
+    clDiskCloneRun run(lookup, sourceList, planned);
+    view.run = &run;
+    run.partitionProgress = OnPartitionChange;
+    run.partitionProgressContext = &view;
+    view.started = Clock::now();
+    result = run.RunDiskClone(&overall, &cancelRequested);
+    if (result == 0 || result == kMsgCancel) view.Print(nullptr);
+    view.EndLine();
+    view.run = nullptr;
+  }
+  std::signal(SIGINT, SIG_DFL);
+
+  const std::vector<clUnreadableRange> unreadable = recordingSource.UnreadableRanges();
+  const auto listUnreadable = [&] {
+    if (unreadable.empty()) return;
+    std::printf("Unreadable source sectors (written as zeros):\n");
+    for (const clUnreadableRange& r : unreadable) {
+      if (r.first == r.last) {
+        std::printf("  LBA %" PRIu64 "\n", r.first);
+      } else {
+        std::printf("  LBA %" PRIu64 "-%" PRIu64 " (%" PRIu64 " sectors)\n", r.first, r.last, r.last - r.first + 1);
+      }
+    }
+  };
+
+  if (result == kMsgCancel || (result != 0 && interrupted.load())) {
+    std::printf("%s\n", MessageText(kMsgCancel).c_str());
+    std::fprintf(stderr, "kestovar-clone: cancelled; the destination %s holds a partial clone.\n", destinationPath);
+    return kExitCancelled;
+  }
   if (result != 0) {
     std::printf("%s\n", MessageText(result).c_str());
-    return 1;
+    listUnreadable();
+    std::fprintf(stderr, "kestovar-clone: the clone failed: %s\n", MessageText(result).c_str());
+    return kExitFailed;
   }
-  bool badSectors = false;
+  bool badSectors = !unreadable.empty();
   for (const auto& entry : sourceList.entries) badSectors = badSectors || entry->badSectors;
   if (badSectors) {
     const char16_t* text = FormatMessageText(GetMessageText(kMsgCloneCompleteBadSectors), kSourceNumber);
     std::printf("%s\n", Utf8(text).c_str());
-  } else {
-    std::printf("%s\n", MessageText(kMsgCloneComplete).c_str());
+    listUnreadable();
+    return kExitBadSectors;
   }
-  ReleaseLanguageTables();
-  return 0;
+  std::printf("%s\n", MessageText(kMsgCloneComplete).c_str());
+  return kExitOk;
 }

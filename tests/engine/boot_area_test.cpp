@@ -1,11 +1,13 @@
 // The boot area of an MBR clone on image disks: the boot track copied in front of the
-// first partition, the loader in sector 0 pointing at the saved real MBR, the
-// destination's own signature kept, and nothing written anywhere else.
+// first partition, the loader in sector 0 pointing at the real MBR saved in a free track
+// sector, the destination's own signature kept, and nothing written anywhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/boot_area.h"
 #include "engine/first_boot_loader.h"
@@ -27,15 +29,18 @@ constexpr std::uint64_t kDiskSectors = 2100;
 // Sectors filled on both disks: the whole longest boot track and beyond.
 constexpr std::uint64_t kFilledSectors = 80;
 constexpr std::uint32_t kDataPartition = 2048;
+// The source track sectors left all zeros unless a test says otherwise.
+const std::vector<std::uint64_t> kLastSectorFree = {62};
 
 clMbrEntry Entry(std::uint8_t type, std::uint32_t start, std::uint32_t count = 40) { return {0, type, start, count}; }
 
 class BootArea : public ::testing::Test {
 protected:
-  // A source whose sectors 1 to kFilledSectors - 1 and the first of every partition are
-  // filled, reopened read-only: the boot area never writes to it.
+  // A source whose sectors 1 to kFilledSectors - 1 (but the free ones, all zeros) and the
+  // first of every partition are filled, reopened read-only: the boot area never writes to it.
   std::unique_ptr<clImageDisk> MakeSource(const Sector& sector0, std::uint32_t sectorSize = 512,
-                                          const std::string& name = "source.img") {
+                                          const std::string& name = "source.img",
+                                          const std::vector<std::uint64_t>& free = kLastSectorFree) {
     const std::string path = (dir_ / name).string();
     {
       auto disk = clImageDisk::Create(path, sectorSize, kDiskSectors, 0);
@@ -43,18 +48,21 @@ protected:
       if (!disk) return nullptr;
       kvtest::WriteSector(*disk, 0, sector0);
       kvtest::FillSectors(*disk, kSourceDisk, 1, kFilledSectors - 1);
+      for (std::uint64_t lba : free) kvtest::WriteSector(*disk, lba, Sector(sectorSize, 0));
       kvtest::FillSectors(*disk, kSourceDisk, kDataPartition, 2);
     }
     return clImageDisk::Open(path, sectorSize, 0, true);
   }
-  std::unique_ptr<clImageDisk> MakeSource(const std::vector<clMbrEntry>& entries) {
-    return MakeSource(kvtest::MbrSector(512, kSourceSignature, entries));
+  std::unique_ptr<clImageDisk> MakeSource(const std::vector<clMbrEntry>& entries,
+                                          const std::vector<std::uint64_t>& free = kLastSectorFree) {
+    return MakeSource(kvtest::MbrSector(512, kSourceSignature, entries), 512, "source.img", free);
   }
   // A destination as the run leaves it: the table cleared with the destination's own
   // signature, the partitions (and whatever lay in front of them) already there.
-  std::unique_ptr<clImageDisk> MakeDestination(std::uint32_t sectorSize = 512, const std::string& name = "destination.img") {
+  std::unique_ptr<clImageDisk> MakeDestination(std::uint32_t sectorSize = 512, const std::string& name = "destination.img",
+                                               std::uint32_t signature = kDestinationSignature) {
     auto disk = clImageDisk::Create((dir_ / name).string(), sectorSize, kDiskSectors, 1);
-    EXPECT_TRUE(disk && disk->ClearDriveLayout(kDestinationSignature));
+    EXPECT_TRUE(disk && disk->ClearDriveLayout(signature));
     if (!disk) return nullptr;
     kvtest::FillSectors(*disk, kDestinationDisk, 1, kFilledSectors - 1);
     kvtest::FillSectors(*disk, kDestinationDisk, kDataPartition, 2);
@@ -78,48 +86,69 @@ protected:
 struct TrackCase {
   const char* name;
   std::vector<clMbrEntry> entries;
+  std::vector<std::uint64_t> free;  // all-zero source sectors
   std::uint32_t trackSectors;
+  std::uint32_t saved;  // 0: no free sector in the track, no loader
   friend void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BootTrackCopy : public BootArea, public ::testing::WithParamInterface<TrackCase> {};
 
-TEST_P(BootTrackCopy, CopiesTrackSavesRealMbrAndInstallsLoader) {
+TEST_P(BootTrackCopy, CopiesTrackAndSavesRealMbrInAFreeSector) {
   const TrackCase& c = GetParam();
-  auto source = MakeSource(c.entries);
+  auto source = MakeSource(c.entries, c.free);
   auto destination = MakeDestination();
   ASSERT_TRUE(source && destination);
   const Sector source0 = ReadSector(*source, 0);
-  const std::uint32_t n = c.trackSectors, saved = n - 1;
+  const std::uint32_t n = c.trackSectors;
 
   EXPECT_EQ(BootTrackLength(*source, 512), n);
+  std::uint32_t saveSector = 99;
+  EXPECT_EQ(FreeBootTrackSector(*source, n, saveSector), 0u);
+  EXPECT_EQ(saveSector, c.saved);
   ASSERT_EQ(CopyBootArea(*source, *destination, 512), 0u);
 
-  for (std::uint64_t lba = 1; lba < saved; ++lba)
-    EXPECT_TRUE(kvtest::HoldsFill(*destination, kSourceDisk, lba)) << "boot track LBA " << lba;
+  // The track as on the source but for the saved record: boot-manager data all kept.
+  for (std::uint64_t lba = 1; lba < n; ++lba) {
+    if (lba == c.saved) continue;
+    const bool free = std::find(c.free.begin(), c.free.end(), lba) != c.free.end();
+    if (free)
+      EXPECT_EQ(ReadSector(*destination, lba), Sector(512, 0)) << "boot track LBA " << lba;
+    else
+      EXPECT_TRUE(kvtest::HoldsFill(*destination, kSourceDisk, lba)) << "boot track LBA " << lba;
+  }
 
-  // The saved record: the source's whole MBR, its signature included, and the table.
-  const Sector record = ReadSector(*destination, saved);
-  ExpectRealCode(record, 0, mbr::kBootCodeBytes);
-  EXPECT_EQ(le32(record, mbr::kDiskSignature), kSourceSignature);
-  EXPECT_TRUE(Same(kvtest::Table(record), kvtest::Table(source0)));
-  EXPECT_EQ(le16(record, mbr::kSignature0), 0xAA55);
-
-  // Sector 0: the loader pointing at the record, the rest of the real code, the
-  // destination's signature and the source's table.
   const Sector sector0 = ReadSector(*destination, 0);
-  Sector loader(kvtest::LoaderResources::Image().begin(), kvtest::LoaderResources::Image().end());
-  loader[boot_loader::kSavedMbrLba] = static_cast<std::uint8_t>(saved);
-  EXPECT_TRUE(Same(Bytes(sector0, 0, boot_loader::kImageBytes), loader));
-  ExpectRealCode(sector0, boot_loader::kImageBytes, mbr::kBootCodeBytes);
+  const std::size_t realFrom = c.saved != 0 ? boot_loader::kImageBytes : 0;
+  if (c.saved != 0) {
+    // The saved record: the source's boot code and boot signature, the destination's
+    // signature (the loader puts all of it back) and the table.
+    const Sector record = ReadSector(*destination, c.saved);
+    ExpectRealCode(record, 0, mbr::kBootCodeBytes);
+    EXPECT_EQ(le32(record, mbr::kDiskSignature), kDestinationSignature);
+    EXPECT_TRUE(Same(kvtest::Table(record), kvtest::Table(source0)));
+    EXPECT_EQ(le16(record, mbr::kSignature0), 0xAA55);
+
+    Sector loader(kvtest::LoaderResources::Image().begin(), kvtest::LoaderResources::Image().end());
+    loader[boot_loader::kSavedMbrLba] = static_cast<std::uint8_t>(c.saved);
+    EXPECT_TRUE(Same(Bytes(sector0, 0, boot_loader::kImageBytes), loader));
+  } else {
+    EXPECT_FALSE(HasFirstBootLoader(sector0));
+  }
+  // Sector 0: the real code (after the loader, if any), the destination's signature and
+  // the source's table.
+  ExpectRealCode(sector0, realFrom, mbr::kBootCodeBytes);
   EXPECT_EQ(le32(sector0, mbr::kDiskSignature), kDestinationSignature);
   EXPECT_TRUE(Same(kvtest::Table(sector0), kvtest::Table(source0)));
   EXPECT_EQ(le16(sector0, mbr::kSignature0), 0xAA55);
 
-  // What the loader will put back is what the source started from.
+  // What the destination starts from, at once or after the loader: the source's code.
   const auto real = RealMasterBootRecord(*destination);
   ASSERT_TRUE(real);
-  EXPECT_TRUE(Same(*real, Bytes(source0, 0, mbr::kRecordBytes)));
+  const Sector realSector(real->begin(), real->end());
+  ExpectRealCode(realSector, 0, mbr::kBootCodeBytes);
+  EXPECT_EQ(le32(realSector, mbr::kDiskSignature), kDestinationSignature);
+  EXPECT_TRUE(Same(kvtest::Table(realSector), kvtest::Table(source0)));
 
   ExpectUntouchedFrom(*destination, n);
   EXPECT_EQ(source->WriteCalls(), 0u);
@@ -127,35 +156,46 @@ TEST_P(BootTrackCopy, CopiesTrackSavesRealMbrAndInstallsLoader) {
 
 INSTANTIATE_TEST_SUITE_P(
     FirstPartition, BootTrackCopy,
-    ::testing::Values(TrackCase{"At2048", {Entry(0x07, kDataPartition)}, 63},
-                      TrackCase{"At63", {Entry(0x0C, 63)}, 63},
-                      TrackCase{"At40", {Entry(0x83, 40)}, 40},
-                      TrackCase{"At3", {Entry(0x83, 3)}, 3},
-                      // Entries need not be in disk order: the lowest start bounds the track.
-                      TrackCase{"LowestIsSecondEntry", {Entry(0x07, kDataPartition), Entry(0x0C, 40)}, 40},
-                      TrackCase{"FirstEntryEmpty", {Entry(0, 0, 0), Entry(0x83, 63)}, 63}),
+    ::testing::Values(TrackCase{"At2048", {Entry(0x07, kDataPartition)}, {62}, 63, 62},
+                      TrackCase{"At63", {Entry(0x0C, 63)}, {10, 62}, 63, 62},
+                      TrackCase{"At40", {Entry(0x83, 40)}, {39}, 40, 39},
+                      TrackCase{"At3", {Entry(0x83, 3)}, {2}, 3, 2},
+                      // Entries need not be in disk order: the lowest start bounds the track,
+                      // and a free sector past it is not the track's.
+                      TrackCase{"LowestIsSecondEntry", {Entry(0x07, kDataPartition), Entry(0x0C, 40)}, {20, 50}, 40, 20},
+                      TrackCase{"FirstEntryEmpty", {Entry(0, 0, 0), Entry(0x83, 63)}, {62}, 63, 62},
+                      TrackCase{"FirstEntryEmptyLowestLast", {Entry(0, 0, 0), Entry(0x07, kDataPartition), Entry(0x0B, 500),
+                                                             Entry(0x83, 30)}, {29}, 30, 29},
+                      // A boot manager's data in the last sectors stays; the last free one
+                      // before it takes the record.
+                      TrackCase{"BootManagerInLastSectors", {Entry(0x07, kDataPartition)}, {5, 30}, 63, 30},
+                      TrackCase{"NoFreeSector", {Entry(0x07, kDataPartition)}, {}, 63, 0}),
     [](const ::testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BootArea, UnstartedCloneAsSourcePassesOnItsSavedBootCode) {
-  auto original = MakeSource({Entry(0x07, kDataPartition)});
+  auto original = MakeSource({Entry(0x07, kDataPartition)}, {30, 62});
   auto clone = MakeDestination(512, "clone.img");
   ASSERT_TRUE(original && clone);
   ASSERT_EQ(CopyBootArea(*original, *clone, 512), 0u);
   clone.reset();
   clone = clImageDisk::Open((dir_ / "clone.img").string(), 512, 0, true);
-  auto second = MakeDestination(512, "second.img");
+  constexpr std::uint32_t kSecondSignature = 0x5EC0DD15;
+  auto second = MakeDestination(512, "second.img", kSecondSignature);
   ASSERT_TRUE(clone && second);
+  const Sector cloneRecord = ReadSector(*clone, 62);
 
+  // The clone's sector 62 holds its saved record now: the second saves in sector 30.
   ASSERT_EQ(CopyBootArea(*clone, *second, 512), 0u);
-  const Sector record = ReadSector(*second, 62);
+  const Sector record = ReadSector(*second, 30);
   ExpectRealCode(record, 0, mbr::kBootCodeBytes);
   EXPECT_FALSE(HasFirstBootLoader(record));
-  EXPECT_EQ(le32(record, mbr::kDiskSignature), kSourceSignature);
+  EXPECT_EQ(le32(record, mbr::kDiskSignature), kSecondSignature);
+  EXPECT_EQ(ReadSector(*second, 62), cloneRecord);
   const Sector sector0 = ReadSector(*second, 0);
   EXPECT_TRUE(HasFirstBootLoader(sector0));
-  EXPECT_EQ(sector0[boot_loader::kSavedMbrLba], 62);
+  EXPECT_EQ(sector0[boot_loader::kSavedMbrLba], 30);
   ExpectRealCode(sector0, boot_loader::kImageBytes, mbr::kBootCodeBytes);
-  EXPECT_EQ(le32(sector0, mbr::kDiskSignature), kDestinationSignature);
+  EXPECT_EQ(le32(sector0, mbr::kDiskSignature), kSecondSignature);
   EXPECT_EQ(clone->WriteCalls(), 0u);
 }
 
@@ -282,18 +322,30 @@ TEST_F(BootArea, LoaderOnSourceIsBelievedOnlyWithASavedBootRecordInItsTrack) {
   }
 }
 
-TEST_F(BootArea, SaveSectorOutsideTheBootTrackIsRefusedWithoutWriting) {
+TEST_F(BootArea, SaveSectorOutsideTheBootTrackOrInUseIsRefusedWithoutWriting) {
   auto source = MakeSource({Entry(0x83, 40)});
   auto destination = MakeDestination();
   ASSERT_TRUE(source && destination);
-  for (std::uint32_t saveSector : {0u, 40u, 62u, 255u, 2048u}) {
+  kvtest::WriteSector(*destination, 39, Sector(512, 0));
+  kvtest::WriteSector(*destination, 62, Sector(512, 0));
+  // 20 and 38 hold data on the destination.
+  for (std::uint32_t saveSector : {20u, 38u, 40u, 62u, 255u, 2048u}) {
     SCOPED_TRACE(saveSector);
     const std::uint64_t writesBefore = destination->WriteCalls();
     EXPECT_EQ(InstallFirstBootLoader(*source, *destination, saveSector), 20010u);
     EXPECT_EQ(destination->WriteCalls(), writesBefore);
+    EXPECT_TRUE(kvtest::HoldsFill(*destination, kDestinationDisk, 20));
   }
   EXPECT_EQ(InstallFirstBootLoader(*source, *destination, 39), 0u);
   EXPECT_EQ(ReadSector(*destination, 0)[boot_loader::kSavedMbrLba], 39);
+  // Save sector 0: no loader, the real MBR in sector 0 and nothing else written.
+  const Sector record39 = ReadSector(*destination, 39);
+  EXPECT_EQ(InstallFirstBootLoader(*source, *destination, 0), 0u);
+  const Sector sector0 = ReadSector(*destination, 0);
+  EXPECT_FALSE(HasFirstBootLoader(sector0));
+  ExpectRealCode(sector0, 0, mbr::kBootCodeBytes);
+  EXPECT_EQ(le32(sector0, mbr::kDiskSignature), kDestinationSignature);
+  EXPECT_EQ(ReadSector(*destination, 39), record39);
 }
 
 TEST_F(BootArea, PartitionOnTheDestinationInsideTheTrackIsNeverOverwritten) {

@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "engine/clone_plan.h"
 #include "engine/disk_clone_run.h"
 #include "os/sim/image_disk_set.h"
@@ -173,36 +182,142 @@ TEST_F(CloneRunFromTools, GptSourceKeepsTheDestinationsDiskGuid) {
 }
 
 #ifdef KV_CLONE_TOOL
-TEST_F(CloneRunFromTools, ClonerProgramEndToEnd) {
+// Each invocation of the program, its exit code and what it must say. {SRC}, {DST} and
+// {FAULTS} stand for the source, the destination and a fault map file.
+struct ClonerCase {
+  const char* name;
+  const char* arguments;
+  const char* input;         // piped to standard input; null: none (end of file at once)
+  std::uint64_t destinationMiB;
+  int status;
+  std::vector<std::string> said;     // all of these in the output
+  std::vector<std::string> notSaid;  // none of these
+  bool destinationUnchanged;         // refused: not a byte written
+};
+
+std::string Substitute(std::string text, const std::string& key, const std::string& value) {
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+  return text;
+}
+
+TEST_F(CloneRunFromTools, ClonerProgramExitCodes) {
   const std::string tool = KV_CLONE_TOOL;
   const std::string source = SourcePath("source.img");
   const std::string before = Hash(source);
-  int status = -1;
-  std::string out = Tool("'" + tool + "'", &status);
-  EXPECT_NE(status, 0);
-  EXPECT_NE(out.find("usage: kestovar-clone"), std::string::npos) << out;
-
-  ASSERT_EQ(kvtest::Run("truncate -s 80M '" + Destination() + "'"), 0);
-  out = Tool("'" + tool + "' '" + source + "' '" + Destination() + "'", &status);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("Clone complete !"), std::string::npos) << out;
-  EXPECT_EQ(out.find("bad sectors"), std::string::npos) << out;
-  EXPECT_NE(out.find("100.0%"), std::string::npos) << out;
-  EXPECT_EQ(kvtest::DumpPartitionTable(Destination()).partitions, kvtest::DumpPartitionTable(source).partitions);
-
+  const auto parts = Parts();
+  ASSERT_GE(parts.size(), 2u);
+  // Partition 2 is copied sector by sector, so these sectors are read one at a time.
+  const std::uint64_t bad = parts[1].start + 2;
+  const std::string badOne = std::to_string(bad), badRange = std::to_string(bad + 10) + "-" + std::to_string(bad + 12);
   const auto faults = dir_ / "faults.txt";
-  ASSERT_TRUE(kvtest::WriteFileBytes(faults, {'9', '0', '0', '0', '0', '\n'}));
-  out = Tool("'" + tool + "' --faults '" + faults.string() + "' '" + source + "' '" + Destination() + "'", &status);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("Clone complete !\nDisk 0 found bad sectors, some data may be lost !"), std::string::npos) << out;
+  const std::string faultText = "# unreadable\n" + badOne + "\n" + badRange + "\n";
+  ASSERT_TRUE(kvtest::WriteFileBytes(faults, std::vector<std::uint8_t>(faultText.begin(), faultText.end())));
+  const std::string badLines = "LBA " + badOne + "\n  LBA " + badRange + " (3 sectors)";
 
-  const auto small = dir_ / "small.img";
-  ASSERT_EQ(kvtest::Run("truncate -s 8M '" + small.string() + "'"), 0);
-  out = Tool("'" + tool + "' '" + source + "' '" + small.string() + "'", &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("Initialization failed !"), std::string::npos) << out;
-  EXPECT_EQ(Hash(source), before);
+  const ClonerCase cases[] = {
+      {"no arguments", "", nullptr, 80, 2, {"usage: kestovar-clone"}, {}, true},
+      {"unknown option", "--frobnicate {SRC} {DST}", nullptr, 80, 2, {"unknown option --frobnicate"}, {}, true},
+      {"bad sector size", "--sector-size 1000 {SRC} {DST}", nullptr, 80, 2, {"neither 512 nor 4096"}, {}, true},
+      {"one path", "--yes {SRC}", nullptr, 80, 2, {"usage:"}, {}, true},
+      {"missing source", "--yes {SRC}.missing {DST}", nullptr, 80, 3, {"cannot open the source"}, {}, true},
+      {"missing fault map", "--yes --fault-map {FAULTS}.missing {SRC} {DST}", nullptr, 80, 3,
+       {"fault map", "Nothing was written"}, {}, true},
+      {"same file", "--yes {SRC} {SRC}", nullptr, 80, 3, {"the same file"}, {}, true},
+      {"destination too small", "--yes {SRC} {DST}", nullptr, 8, 3,
+       {"too small", "Nothing was written", "Initialization failed !"}, {"Clone complete"}, true},
+      {"no answer", "{SRC} {DST}", nullptr, 80, 3, {"will be replaced", "pass --yes"}, {"Clone complete"}, true},
+      {"answer no", "{SRC} {DST}", "no\n", 80, 3, {"not confirmed"}, {"Clone complete"}, true},
+      {"answer yes", "{SRC} {DST}", "yes\n", 80, 0,
+       {"destination (planned)", "FAT32", "0x83", "will be replaced", "100.0%", "Clone complete !"}, {"bad sectors", "Unreadable"}, false},
+      {"unreadable sectors", "--yes --fault-map={FAULTS} {SRC} {DST}", nullptr, 80, 1,
+       {"Clone complete !\nDisk 0 found bad sectors, some data may be lost !", badLines}, {}, false},
+      {"old fault option", "--yes --faults {FAULTS} {SRC} {DST}", nullptr, 80, 1, {badLines}, {}, false},
+  };
+  for (const ClonerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Destination());
+    ASSERT_EQ(kvtest::Run("truncate -s " + std::to_string(c.destinationMiB) + "M '" + Destination() + "'"), 0);
+    const std::string blank = Hash(Destination());
+    std::string command = "'" + tool + "' " + c.arguments;
+    command = Substitute(command, "{SRC}", "'" + source + "'");
+    command = Substitute(command, "{DST}", "'" + Destination() + "'");
+    command = Substitute(command, "{FAULTS}", "'" + faults.string() + "'");
+    command = c.input != nullptr ? "printf '" + std::string(c.input) + "' | " + command : command + " </dev/null";
+    int status = -1;
+    const std::string out = Tool(command, &status);
+    EXPECT_EQ(status, c.status) << out;
+    for (const std::string& text : c.said) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    for (const std::string& text : c.notSaid) EXPECT_EQ(out.find(text), std::string::npos) << text << "\n" << out;
+    if (c.destinationUnchanged) {
+      EXPECT_EQ(Hash(Destination()), blank);
+    } else {
+      EXPECT_EQ(kvtest::DumpPartitionTable(Destination()).partitions, kvtest::DumpPartitionTable(source).partitions);
+    }
+  }
+  EXPECT_EQ(Hash(source), before) << "the source is never written";
 }
+
+#ifndef _WIN32
+// Ctrl-C in the middle of a long copy: the program stops through the run's cancel path,
+// says so, answers 130, and the destination still receives the partition table.
+TEST_F(CloneRunFromTools, ClonerProgramCancelledByInterrupt) {
+  const std::string source = (dir_ / "big.img").string();
+  ASSERT_EQ(kvtest::Run("truncate -s 4G '" + source + "' && echo 'start=2048, type=83' | "
+                        "PATH=$PATH:/usr/sbin:/sbin sfdisk -q '" + source + "'"),
+            0);
+  ASSERT_EQ(kvtest::Run("truncate -s 4G '" + Destination() + "'"), 0);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    const int none = open("/dev/null", O_RDONLY);
+    if (none >= 0) dup2(none, 0);
+    close(pipeFds[0]);
+    execl(KV_CLONE_TOOL, KV_CLONE_TOOL, "--yes", source.c_str(), Destination().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string out;
+  bool interruptSent = false, ended = false;
+  // A guard against a program that never ends, not a measure of speed.
+  for (int idle = 0; idle < 600 && !ended;) {
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    if (poll(&ready, 1, 1000) <= 0) {
+      ++idle;
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+    if (got <= 0) {
+      ended = true;
+      break;
+    }
+    out.append(buffer, static_cast<std::size_t>(got));
+    if (!interruptSent && out.find("%  read ") != std::string::npos) {
+      kill(child, SIGINT);
+      interruptSent = true;
+    }
+  }
+  close(pipeFds[0]);
+  int wstatus = 0;
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &wstatus, 0);
+    FAIL() << "the program did not end\n" << out;
+  }
+  waitpid(child, &wstatus, 0);
+  ASSERT_TRUE(interruptSent) << out;
+  ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << out;
+  EXPECT_EQ(WEXITSTATUS(wstatus), 130) << out;
+  EXPECT_NE(out.find("\nCancel\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Clone complete"), std::string::npos) << out;
+  EXPECT_EQ(kvtest::DumpPartitionTable(Destination()).partitions, kvtest::DumpPartitionTable(source).partitions);
+}
+#endif
 #endif
 
 }  // namespace

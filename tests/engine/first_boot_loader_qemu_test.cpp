@@ -1,8 +1,10 @@
 // The first-boot loader run by a PC emulator's BIOS: a clone made by the boot-area copy
 // starts, the loader puts the source's boot code back into sector 0 and restarts, and the
-// source's code then runs from the clone and reads its boot track.
+// source's code then runs from the clone and reads its boot track. A second start runs
+// that code at once: the loader is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -22,6 +24,17 @@ using kvtest::Sector;
 constexpr std::uint64_t kSectors = 8192;
 constexpr std::uint32_t kFirstPartition = 2048;
 constexpr char kTrackText[] = "boot track sector 1 arrived\r\n";
+constexpr char kMarker[] = "real boot code runs";
+// Same length as kMarker: put into the saved record before the second start, it shows on
+// the serial port only if the loader restored that record again.
+constexpr char kStaleMarker[] = "LOADER RAN TWICE!!!";
+static_assert(sizeof kMarker == sizeof kStaleMarker);
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
 
 std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
@@ -30,7 +43,7 @@ std::string ReadText(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(FirstBootLoaderInEmulator, RestoresRealBootCodeAndRestartsIntoIt) {
+TEST(FirstBootLoaderInEmulator, RestoresRealBootCodeOnceAndRestartsIntoIt) {
   if (!kvtest::HaveTools({"qemu-system-i386", "nasm", "timeout"})) GTEST_SKIP() << "qemu-system-i386, nasm or timeout missing";
   kvtest::TempDir dir;
   kvtest::LoaderResources resources;
@@ -69,28 +82,48 @@ TEST(FirstBootLoaderInEmulator, RestoresRealBootCodeAndRestartsIntoIt) {
   const auto log = dir / "serial.log";
   ASSERT_EQ(kvtest::Run("bash " + script + " boot " + Quote(dir / "clone.img") + " " + Quote(log)), 0);
   const std::string serial = ReadText(log);
-  EXPECT_NE(serial.find("real boot code runs"), std::string::npos) << serial;
   EXPECT_NE(serial.find(kTrackText), std::string::npos) << serial;
   // Once only: the real code runs from the restart on, the loader never again.
-  EXPECT_EQ(serial.find("real boot code runs"), serial.rfind("real boot code runs")) << serial;
+  EXPECT_EQ(Count(serial, kMarker), 1u) << serial;
 
-  clone = clImageDisk::Open((dir / "clone.img").string(), 512, 1, true);
+  clone = clImageDisk::Open((dir / "clone.img").string(), 512, 1);
   ASSERT_TRUE(clone);
   const Sector after = ReadSector(*clone, 0);
   EXPECT_FALSE(HasFirstBootLoader(after));
-  // The saved code and signature back in place; the clone's table and boot signature kept.
+  // The real code back in place; the clone's signature, table and boot signature kept.
   EXPECT_TRUE(Same(kvtest::Bytes(after, 0, mbr::kBootCodeBytes), kvtest::Bytes(Sector(realCode.begin(), realCode.end()), 0, mbr::kBootCodeBytes)));
   EXPECT_TRUE(Same(kvtest::Bytes(after, 0, mbr::kFirstEntry), kvtest::Bytes(saved, 0, mbr::kFirstEntry)));
-  EXPECT_EQ(le32(after, mbr::kDiskSignature), kvtest::kSourceSignature);
+  EXPECT_EQ(le32(after, mbr::kDiskSignature), kvtest::kDestinationSignature);
   EXPECT_TRUE(Same(kvtest::Table(after), kvtest::Table(before)));
   EXPECT_EQ(le16(after, mbr::kSignature0), 0xAA55);
   // Only sector 0 changed.
   EXPECT_TRUE(Same(ReadSector(*clone, 62), saved));
   for (std::uint64_t lba = kFirstPartition; lba < kFirstPartition + 4; ++lba)
     EXPECT_TRUE(kvtest::HoldsFill(*clone, kvtest::kSourceDisk, lba)) << "LBA " << lba;
+
+  // The second start. Were the loader to run again, it would put this altered record
+  // into sector 0 and the altered text would appear.
+  Sector stale = saved;
+  const auto marker = std::search(stale.begin(), stale.end(), std::begin(kMarker), std::end(kMarker) - 1);
+  ASSERT_NE(marker, stale.end());
+  std::copy(std::begin(kStaleMarker), std::end(kStaleMarker) - 1, marker);
+  kvtest::WriteSector(*clone, 62, stale);
+  clone.reset();
+
+  const auto secondLog = dir / "serial2.log";
+  ASSERT_EQ(kvtest::Run("bash " + script + " boot " + Quote(dir / "clone.img") + " " + Quote(secondLog)), 0);
+  const std::string secondSerial = ReadText(secondLog);
+  EXPECT_EQ(Count(secondSerial, kMarker), 1u) << secondSerial;
+  EXPECT_EQ(Count(secondSerial, kStaleMarker), 0u) << secondSerial;
+  EXPECT_NE(secondSerial.find(kTrackText), std::string::npos) << secondSerial;
+
+  clone = clImageDisk::Open((dir / "clone.img").string(), 512, 1, true);
+  ASSERT_TRUE(clone);
+  EXPECT_TRUE(Same(ReadSector(*clone, 0), after));
+  EXPECT_TRUE(Same(ReadSector(*clone, 62), stale));
 }
 #else
-TEST(FirstBootLoaderInEmulator, RestoresRealBootCodeAndRestartsIntoIt) {
+TEST(FirstBootLoaderInEmulator, RestoresRealBootCodeOnceAndRestartsIntoIt) {
   GTEST_SKIP() << "the emulator runs on the Linux host only";
 }
 #endif

@@ -21,26 +21,26 @@ namespace kvtest {
 
 class FatCloneRig {
 public:
-  static constexpr std::uint32_t kSector = 512;
-  static constexpr std::uint64_t kStart = 2048;   // destination partition
+  static constexpr std::uint64_t kStart = 2048;   // destination partition, in the disk's sectors
   static constexpr std::uint64_t kMargin = 64;    // sectors watched on each side of it
   static constexpr std::uint8_t kOutside = 0x5A;
   static constexpr std::uint8_t kOldContent = 0xC3;
   // Destinations up to this size start full of old content (larger ones stay sparse).
   static constexpr std::uint64_t kOldContentLimit = 80ull << 20;
 
-  FatCloneRig(const std::filesystem::path& sourceImage, int bits, const std::filesystem::path& work)
-      : destinationImage(work / "disk.img") {
-    source = clImageDisk::Open(sourceImage.string(), kSector, 1, true);
+  FatCloneRig(const std::filesystem::path& sourceImage, int bits, const std::filesystem::path& work,
+              std::uint32_t sectorSize = 512)
+      : destinationImage(work / "disk.img"), bytesPerSector(sectorSize) {
+    source = clImageDisk::Open(sourceImage.string(), bytesPerSector, 1, true);
     if (!source) return;
     length = source->GetSectorCount();
-    destination = clImageDisk::Create(destinationImage.string(), kSector, kStart + length + kMargin, 2);
+    destination = clImageDisk::Create(destinationImage.string(), bytesPerSector, kStart + length + kMargin, 2);
     if (!destination) return;
-    std::vector<std::uint8_t> fill(kMargin * kSector, kOutside);
+    std::vector<std::uint8_t> fill(kMargin * bytesPerSector, kOutside);
     destination->Write(kStart - kMargin, fill.data(), kMargin);
     destination->Write(kStart + length, fill.data(), kMargin);
-    if (length * kSector <= kOldContentLimit) {
-      std::vector<std::uint8_t> old(2048 * kSector, kOldContent);
+    if (length * bytesPerSector <= kOldContentLimit) {
+      std::vector<std::uint8_t> old(std::size_t{2048} * bytesPerSector, kOldContent);
       for (std::uint64_t at = 0; at < length; at += 2048) {
         destination->Write(kStart + at, old.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(2048, length - at)));
       }
@@ -65,13 +65,13 @@ public:
   // The destination partition as a volume image of its own, for the tools.
   bool Extract(const std::filesystem::path& to) const {
     return Run("dd status=none conv=sparse bs=1M iflag=skip_bytes,count_bytes if=" + Quoted(destinationImage.string()) +
-               " of=" + Quoted(to.string()) + " skip=" + std::to_string(kStart * kSector) +
-               " count=" + std::to_string(length * kSector)) == 0;
+               " of=" + Quoted(to.string()) + " skip=" + std::to_string(kStart * bytesPerSector) +
+               " count=" + std::to_string(length * bytesPerSector)) == 0;
   }
 
   // The sectors on both sides of the partition still hold what they held.
   bool OutsideUntouched() {
-    std::vector<std::uint8_t> b(kMargin * kSector);
+    std::vector<std::uint8_t> b(kMargin * bytesPerSector);
     for (const std::uint64_t at : {kStart - kMargin, kStart + length}) {
       if (!destination->Read(at, b.data(), kMargin)) return false;
       if (!std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == kOutside; })) return false;
@@ -80,6 +80,7 @@ public:
   }
 
   std::filesystem::path destinationImage;
+  std::uint32_t bytesPerSector;  // of both disks
   std::unique_ptr<clImageDisk> source, destination;
   std::uint64_t length = 0;
   PartitionEntry entry;
@@ -94,8 +95,8 @@ public:
 // A cheap fingerprint of a whole file, for "the source is unchanged".
 inline std::string FileDigest(const std::filesystem::path& path) {
   int status = -1;
-  const std::string out = RunCapture("sha256sum " + Quoted(path.string()), &status);
-  return status == 0 ? out.substr(0, 64) : std::string();
+  const std::string out = RunCapture("md5sum " + Quoted(path.string()), &status);
+  return status == 0 ? out.substr(0, 32) : std::string();
 }
 
 }  // namespace kvtest

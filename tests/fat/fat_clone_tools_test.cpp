@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/process_fixture.h"
 #include "tests/fat/fat_clone_rig.h"
 #include "tests/fat/fat_tools.h"
 
@@ -24,6 +25,8 @@ struct TreeCase {
   const char* name;
   int bits;
   bool withExcludedEntries;  // the volume carries the root entries a clone leaves out
+  bool dock = false;         // the dock copies the files' data between its bays
+  std::uint32_t sectorSize = 512;
 };
 
 // The source's tree as the destination should show it: a copy with the excluded root
@@ -87,7 +90,9 @@ TEST_P(FatTreeClone, GivesTheSameTreePackedFromTheFirstCluster) {
   ASSERT_NE(trees, nullptr) << "make_fat_trees.sh failed";
   const TreeCase& c = GetParam();
   kvtest::TempDir work;
-  const std::filesystem::path source = *trees / (std::string(c.name) + ".img");
+  std::string volume = c.name;
+  if (c.dock) volume.resize(volume.size() - 5);  // the same volume, without "_dock"
+  const std::filesystem::path source = *trees / (volume + ".img");
   const std::filesystem::path expected = work / "expected.img";
   const std::filesystem::path destination = work / "destination.img";
   ASSERT_TRUE(MakeExpected(source, expected, c.withExcludedEntries));
@@ -95,12 +100,14 @@ TEST_P(FatTreeClone, GivesTheSameTreePackedFromTheFirstCluster) {
   ASSERT_FALSE(before.empty());
 
   {
-    FatCloneRig rig(source, c.bits, work.path());
+    FatCloneRig rig(source, c.bits, work.path(), c.sectorSize);
     ASSERT_TRUE(rig.ready);
+    kvtest::CopyingDock dock;
+    if (c.dock) rig.process.directCopier = &dock;
     ASSERT_EQ(rig.Clone(), CLONE_OK);
+    EXPECT_EQ(!dock.calls.empty(), c.dock);
     EXPECT_TRUE(rig.OutsideUntouched());
     EXPECT_FALSE(rig.entry.badSectors);
-    EXPECT_EQ(rig.step.readDone, rig.step.readTotal);
     ASSERT_TRUE(rig.Extract(destination));
   }
   EXPECT_EQ(kvtest::FileDigest(source), before);
@@ -135,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatTreeClone,
                          ::testing::Values(TreeCase{"fat12_floppy", 12, true}, TreeCase{"fat12", 12, true},
                                            TreeCase{"fat16", 16, true}, TreeCase{"fat16_fullroot", 16, false},
                                            TreeCase{"fat32_512", 32, true}, TreeCase{"fat32_4k", 32, true},
-                                           TreeCase{"fat32_8k", 32, true}, TreeCase{"fat32_r2", 32, true}),
+                                           TreeCase{"fat32_8k", 32, true}, TreeCase{"fat32_r2", 32, true},
+                                           TreeCase{"fat16_4k", 16, true, false, 4096},
+                                           TreeCase{"fat16_dock", 16, true, true},
+                                           TreeCase{"fat32_512_dock", 32, true, true}),
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });

@@ -142,7 +142,10 @@ inline std::map<std::string, std::vector<std::pair<std::uint32_t, std::uint32_t>
     const std::filesystem::path& image, const std::vector<std::string>& paths) {
   std::map<std::string, std::vector<std::pair<std::uint32_t, std::uint32_t>>> runs;
   std::string args;
-  for (const std::string& p : paths) args += " " + Quoted(p);
+  for (const std::string& p : paths) {
+    args += ' ';
+    args += Quoted(p);
+  }
   std::istringstream in(Mtool("mshowfat", image, args));
   std::string line;
   while (std::getline(in, line)) {

@@ -66,7 +66,8 @@ std::uint32_t Load(const Directory& d, NtfsIndex& index, MemoryVolume& v, Loaded
 }
 
 // Names under the node, and the child VCNs its entries point to.
-std::uint32_t WalkNode(std::span<std::uint8_t> node, std::set<std::u16string>& names, std::vector<std::uint64_t>* children) {
+std::uint32_t WalkNode(std::span<std::uint8_t> node, std::set<std::u16string>& names,
+                       std::vector<std::uint64_t>* children) {
   NtfsIndexEntries walk(node);
   std::span<std::uint8_t> entry;
   while (walk.Next(entry)) {
@@ -131,7 +132,8 @@ TEST(NtfsLoadIndex, BrokenIndexesAreFormatErrors) {
   };
   const Case cases[] = {
       {"root record size differs from the volume's", [](Directory& d) { d.rootRecordBytes = 8192; }},
-      {"root bytes in use past its value", [](Directory& d) { d.mutateRoot = [](Bytes& r) { Put(r, 16 + 4, 0x400, 4); }; }},
+      {"root bytes in use past its value",
+       [](Directory& d) { d.mutateRoot = [](Bytes& r) { Put(r, 16 + 4, 0x400, 4); }; }},
       {"root entries before its header ends", [](Directory& d) { d.mutateRoot = [](Bytes& r) { Put(r, 16, 8, 4); }; }},
       {"root value too short", [](Directory& d) { d.mutateRoot = [](Bytes& r) { r.resize(20); }; }},
       {"block without INDX", [](Directory& d) { d.blocks[1][0] = 'X'; }},

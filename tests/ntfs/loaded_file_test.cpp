@@ -174,9 +174,11 @@ TEST(NtfsLoadFile, BrokenTiesBetweenRecordsAreFormatErrors) {
       {"extension reused under a new sequence", [](SplitFile& f) { f.ext.sequence = 6; }, NTFS_INVALID},
       {"extension is a directory", [](SplitFile& f) { f.ext.flags = 0x03; }, NTFS_INVALID},
       {"extension not in use", [](SplitFile& f) { f.ext.flags = 0x00; }, NTFS_INVALID},
-      {"extension past the MFT", [](SplitFile& f) { f.listEntries.push_back(AttributeListEntry(0x80, 8, Ref(1000, 1))); },
+      {"extension past the MFT",
+       [](SplitFile& f) { f.listEntries.push_back(AttributeListEntry(0x80, 8, Ref(1000, 1))); },
        NTFS_INVALID},
-      {"extension never written", [](SplitFile& f) { f.listEntries.push_back(AttributeListEntry(0x80, 8, Ref(50, 0))); },
+      {"extension never written",
+       [](SplitFile& f) { f.listEntries.push_back(AttributeListEntry(0x80, 8, Ref(50, 0))); },
        NTFS_INVALID},
       {"list entry of length 0", [](SplitFile& f) { Put(f.listEntries[1], 4, 0, 2); }, NTFS_INVALID},
       {"list entry shorter than its header", [](SplitFile& f) { Put(f.listEntries[1], 4, 24, 2); }, NTFS_INVALID},
@@ -241,7 +243,8 @@ TEST(NtfsAttributeExtents, PartsThatDoNotAddUpAreFormatErrors) {
   };
   const Case cases[] = {
       {"gap between the parts", [](SplitFile& f) { f.second.lowest = 5; f.second.runs = WideRuns({{3, 200}}); }},
-      {"part past the allocated size", [](SplitFile& f) { f.second.highest = 9; f.second.runs = WideRuns({{6, 200}}); }},
+      {"part past the allocated size",
+       [](SplitFile& f) { f.second.highest = 9; f.second.runs = WideRuns({{6, 200}}); }},
       {"later part without clusters", [](SplitFile& f) { f.second.highest = kNoVcn; f.second.runs = {0}; }},
       {"allocated size 0 with clusters", [](SplitFile& f) { f.first.allocated = 0; f.first.dataSize = 0; }},
       {"allocated size without clusters", [](SplitFile& f) { f.first.highest = kNoVcn; f.first.runs = {0}; }},

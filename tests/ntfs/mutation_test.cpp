@@ -164,7 +164,8 @@ TEST(NtfsMutations, EachBrokenFieldIsAFormatError) {
       {"lowest VCN above highest", [](Layout& l) { Put(l.base, l.data + 16, 5, 8); }},
       {"highest VCN past 48 bits", [](Layout& l) { Put(l.base, l.data + 24, std::uint64_t{1} << 50, 8); }},
       // Run lists.
-      {"runs to the attribute's end", [](Layout& l) { std::fill(l.base.begin() + l.data + 64 + 9, l.base.begin() + l.data + 80, 0x01); }},
+      {"runs to the attribute's end",
+       [](Layout& l) { std::fill(l.base.begin() + l.data + 64 + 9, l.base.begin() + l.data + 80, 0x01); }},
       {"run length field of 9 bytes", [](Layout& l) { l.base[l.data + 64] = 0x49; }},
       {"run offset field of 9 bytes", [](Layout& l) { l.base[l.data + 64] = 0x94; }},
       {"run past the volume", [](Layout& l) { Put(l.base, l.data + 64 + 5, 0x7FFFFFF0, 4); }},

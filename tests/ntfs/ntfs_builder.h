@@ -215,8 +215,8 @@ inline Bytes IndexNode(const std::vector<Bytes>& entries, std::size_t entriesOff
   return n;
 }
 
-inline Bytes IndexRootValue(std::uint32_t recordBytes, std::uint8_t clustersPerRecord, const std::vector<Bytes>& entries,
-                            bool large) {
+inline Bytes IndexRootValue(std::uint32_t recordBytes, std::uint8_t clustersPerRecord,
+                            const std::vector<Bytes>& entries, bool large) {
   Bytes v(16, 0);
   Put(v, 0, 0x30, 4);
   Put(v, 4, 1, 4);

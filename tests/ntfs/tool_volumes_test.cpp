@@ -146,7 +146,8 @@ std::vector<ToolRun> OurRuns(const ExtentList& extents) {
 std::vector<std::uint8_t> ToolContent(const fs::path& image, std::uint64_t record) {
   kvtest::TempDir dir;
   const fs::path file = dir / "content";
-  kvtest::Run("ntfscat -i " + std::to_string(record) + " '" + image.string() + "' >'" + file.string() + "' 2>/dev/null");
+  kvtest::Run("ntfscat -i " + std::to_string(record) + " '" + image.string() + "' >'" + file.string() +
+              "' 2>/dev/null");
   return kvtest::ReadFileBytes(file);
 }
 
@@ -307,7 +308,8 @@ TEST_P(NtfsToolVolume, FileExtentsAndContentsAreTheTools) {
     if (which == "frag.bin") {
       EXPECT_GT(extents.count(), 25u);
     } else if (which == "sparse.bin") {
-      EXPECT_TRUE(std::any_of(extents.extents().begin(), extents.extents().end(), [](const Extent& e) { return e.sparse(); }));
+      const auto all = extents.extents();
+      EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Extent& e) { return e.sparse(); }));
     }
   }
   // The hard-linked file keeps its names in extension records named by its attribute list.

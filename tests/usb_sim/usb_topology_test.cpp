@@ -2,6 +2,8 @@
 // descriptors; every length and count in them comes from the device.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "devices/usb_hci.h"
 #include "tests/usb_sim/dock_fixture.h"
 
@@ -185,5 +187,48 @@ TEST(UsbLocation, ControllerNumberThenEachPortDownTheChain) {
   loose.AddPorts(1);
   EXPECT_EQ(UsbLocation(loose.PortAt(1)), "");
   EXPECT_EQ(UsbController(&loose), nullptr);
+}
+}  // namespace
+
+namespace {
+// A hub whose ports answer from what the test put there.
+class AnsweringHub : public clUsbHub {
+public:
+  bool RequestConnectionInfo(std::uint32_t number, std::vector<std::uint8_t>& answer) override {
+    asked.push_back(number);
+    const auto it = answers.find(number);
+    if (it == answers.end()) return false;
+    answer = it->second;
+    return true;
+  }
+  std::map<std::uint32_t, std::vector<std::uint8_t>> answers;
+  std::vector<std::uint32_t> asked;
+};
+
+TEST(UsbRefresh, OnlyPortsWhoseKeyChangedAreReadAgain) {
+  AnsweringHub hub;
+  hub.root = true;
+  hub.AddPorts(3);
+  auto plug = [&](std::uint32_t number, std::uint8_t address) {
+    clUsbPort* port = hub.PortAt(number);
+    port->connectionInfo = docktest::ConnectionInfo(number, 0x152D, 0x2352, address);
+    auto* usb = new docktest::clTestUsbDevice;
+    port->AppendChild(usb);
+    usb->owner = port;
+    usb->SetRemoved(false);
+    usb->connectionKey = port->ConnectionKey();
+    return usb;
+  };
+  plug(1, 4);
+  clUsbDevice* moved = plug(2, 5);
+  // Something else sits on port 2 now: its stored key is another device's.
+  hub.PortAt(2)->connectionInfo = docktest::ConnectionInfo(2, 0x0781, 0x5567, 6);
+  hub.answers[2] = docktest::ConnectionInfo(2, 0x0781, 0x5567, 7);
+  hub.PortAt(2)->portChanged = false;
+  hub.RefreshPorts();
+  EXPECT_EQ(hub.asked, std::vector<std::uint32_t>{2});
+  EXPECT_TRUE(hub.PortAt(2)->portChanged);
+  EXPECT_EQ(hub.PortAt(2)->ConnectionKey(), 7);
+  EXPECT_NE(moved->connectionKey, hub.PortAt(2)->ConnectionKey());
 }
 }  // namespace

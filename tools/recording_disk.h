@@ -1,0 +1,79 @@
+#pragma once
+// A source disk that remembers which sectors could not be read, so the cloner can tell
+// the user where the data was lost. The run retries a failed block sector by sector, so
+// a failed one-sector read is a sector that arrived as zeros.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "devices/disk_sector.h"
+
+struct clUnreadableRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;  // inclusive
+};
+
+class clRecordingDisk : public clSectorDisk {
+public:
+  explicit clRecordingDisk(clSectorDisk& inner) : inner_(inner) {}
+
+  bool GetGeometry(std::uint32_t& tracksPerCylinder, std::uint32_t& sectorsPerTrack) override {
+    return inner_.GetGeometry(tracksPerCylinder, sectorsPerTrack);
+  }
+  std::uint32_t GetSectorSize() override { return inner_.GetSectorSize(); }
+  std::uint64_t GetSectorCount() override { return inner_.GetSectorCount(); }
+  bool ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) override {
+    const bool ok = inner_.ReadSectors(lbaLow, lbaHigh, buffer, count);
+    if (!ok && count == 1) {
+      // Out of memory here only loses the report line, never the clone.
+      try {
+        failed_.push_back((static_cast<std::uint64_t>(lbaHigh) << 32) | lbaLow);
+      } catch (...) {
+      }
+    }
+    return ok;
+  }
+  // The source is never written: a write reaching it is refused.
+  bool WriteSectors(std::uint32_t, std::uint32_t, const void*, std::uint32_t) override { return false; }
+  bool FillSectors(std::uint64_t, std::uint32_t, std::uint8_t) override { return false; }
+  void CloseDevice() override { inner_.CloseDevice(); }
+  bool ClearDriveLayout(std::uint32_t) override { return false; }
+  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
+  std::int32_t DiskNumber() const override { return inner_.DiskNumber(); }
+  bool IsRemoved() const override { return inner_.IsRemoved(); }
+
+  // The failed sectors, sorted, each sector once, neighbours merged into one range.
+  std::vector<clUnreadableRange> UnreadableRanges() const {
+    std::vector<std::uint64_t> lbas = failed_;
+    std::sort(lbas.begin(), lbas.end());
+    lbas.erase(std::unique(lbas.begin(), lbas.end()), lbas.end());
+    std::vector<clUnreadableRange> ranges;
+    for (const std::uint64_t lba : lbas) {
+      if (!ranges.empty() && ranges.back().last + 1 == lba) {
+        ranges.back().last = lba;
+      } else {
+        ranges.push_back({lba, lba});
+      }
+    }
+    return ranges;
+  }
+
+private:
+  clSectorDisk& inner_;
+  std::vector<std::uint64_t> failed_;
+};
+
+// The run's disk lookup with the source answered by its recording wrapper.
+class clRecordingLookup : public clDiskLookup {
+public:
+  clRecordingLookup(clDiskLookup& inner, clRecordingDisk& source) : inner_(inner), source_(source) {}
+  clSectorDisk* FindDiskByNumber(std::int32_t number) override {
+    clSectorDisk* disk = inner_.FindDiskByNumber(number);
+    if (disk != nullptr && number == source_.DiskNumber()) return &source_;
+    return disk;
+  }
+
+private:
+  clDiskLookup& inner_;
+  clRecordingDisk& source_;
+};
