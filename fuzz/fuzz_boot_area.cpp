@@ -99,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)RealMasterBootRecord(source);
   {
     FuzzDisk destination = pristine;
-    if (CopyBootArea(source, destination, assumedSize) == 0 && destinationSize == 512) {
-      // A loader went in, pointing inside the track.
-      if (!HasFirstBootLoader(destination.bytes)) std::abort();
+    // A loader that went in points inside the track (with no free track sector, none goes in).
+    if (CopyBootArea(source, destination, assumedSize) == 0 && destinationSize == 512 &&
+        HasFirstBootLoader(destination.bytes)) {
       const std::uint8_t saved = destination.bytes[boot_loader::kSavedMbrLba];
       if (saved == 0 || saved >= bound) std::abort();
     }

@@ -279,10 +279,11 @@ struct ProgressView {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const std::string read = FormatSize(overall->readDone);
     const std::string written = FormatSize(overall->writeDone);
-    const std::string rate = FormatSize(seconds > 0.5 ? static_cast<std::uint64_t>(overall->readDone / seconds) : 0);
+    const std::string rate = FormatSize(seconds > 0.1 ? static_cast<std::uint64_t>(overall->readDone / seconds) : 0);
     const std::string elapsed = FormatDuration(static_cast<float>(times.elapsed));
     const std::uint32_t left = times.estimatedTotal > times.elapsed ? times.estimatedTotal - times.elapsed : 0;
-    const std::string remaining = times.estimatedTotal == 0 ? std::string("--:--:--")
+    const std::string remaining = percent >= 100.0f         ? std::string("00:00:00")
+                                  : times.estimatedTotal == 0 ? std::string("--:--:--")
                                                             : std::string(FormatDuration(static_cast<float>(left)));
     char head[200];
     std::snprintf(head, sizeof head, "%5.1f%%  read %s  written %s  %s/s  elapsed %s  left %s", percent, read.c_str(),
@@ -322,11 +323,11 @@ void OnPartitionChange(void* context, clDriveCopyStep* step) {
     *view->cancelRequested = true;
     Cancel(view->overall);
     view->EndLine();
-    std::printf("Cancelling: the clone stops and the destination is left as the run leaves it ...\n");
+    std::printf("Cancelling: the copy stops, then the partition table is written ...\n");
     std::fflush(stdout);
-    view->printed = false;
   }
-  if (view->overall->startTick == 0) return;  // still preparing: nothing is moving yet
+  // Still preparing, nothing is moving yet; or cancelling, where the final line says it all.
+  if (view->overall->startTick == 0 || view->cancelNoticed) return;
   const auto interval = view->terminal ? std::chrono::milliseconds(250) : std::chrono::milliseconds(5000);
   if (view->printed && Clock::now() - view->lastPrint < interval) return;
   view->Print(step);
@@ -354,6 +355,7 @@ bool Confirm(const char* destination, int& refusal) {
 }
 
 int Refuse(const std::string& why) {
+  std::fflush(stdout);
   std::fprintf(stderr, "kestovar-clone: %s. Nothing was written.\n", why.c_str());
   std::printf("%s\n", MessageText(kMsgInitFailed).c_str());
   return kExitRefused;
@@ -456,12 +458,14 @@ int main(int argc, char** argv) {
 
   if (result == kMsgCancel || (result != 0 && interrupted.load())) {
     std::printf("%s\n", MessageText(kMsgCancel).c_str());
+    std::fflush(stdout);
     std::fprintf(stderr, "kestovar-clone: cancelled; the destination %s holds a partial clone.\n", destinationPath);
     return kExitCancelled;
   }
   if (result != 0) {
     std::printf("%s\n", MessageText(result).c_str());
     listUnreadable();
+    std::fflush(stdout);
     std::fprintf(stderr, "kestovar-clone: the clone failed: %s\n", MessageText(result).c_str());
     return kExitFailed;
   }

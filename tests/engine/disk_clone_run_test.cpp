@@ -26,7 +26,11 @@ TEST_F(DiskCloneRun, PartitionsWithoutBootSignatureAreCopiedWhole) {
   }
   EXPECT_TRUE(SameEntries(DestinationTable()));
   const kvtest::Sector s0 = kvtest::ReadSector(*destination, 0);
-  EXPECT_TRUE(HasFirstBootLoader(s0)) << "the MBR stage ran";
+  // The MBR stage ran. Every sector of the source's boot track holds data, so none can
+  // take the saved record: the real boot code goes straight into sector 0, no loader.
+  EXPECT_FALSE(HasFirstBootLoader(s0));
+  for (std::size_t i = 0; i < mbr::kBootCodeBytes; ++i) ASSERT_EQ(s0[i], kvtest::CodeByte(i)) << "byte " << i;
+  EXPECT_NE(le32(s0, mbr::kDiskSignature), kvtest::kSourceSignature);
   EXPECT_FALSE(SourcePartition(0)->badSectors);
   EXPECT_FALSE(SourcePartition(1)->badSectors);
   EXPECT_EQ(overall.readDone, overall.readTotal);

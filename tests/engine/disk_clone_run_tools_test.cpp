@@ -182,8 +182,8 @@ TEST_F(CloneRunFromTools, GptSourceKeepsTheDestinationsDiskGuid) {
 }
 
 #ifdef KV_CLONE_TOOL
-// Each invocation of the program, its exit code and what it must say. {SRC}, {DST} and
-// {FAULTS} stand for the source, the destination and a fault map file.
+// Each invocation of the program, its exit code and what it must say. {SRC}, {DST},
+// {FAULTS} and {FAT_FAULTS} stand for the source, the destination and two fault maps.
 struct ClonerCase {
   const char* name;
   const char* arguments;
@@ -192,7 +192,7 @@ struct ClonerCase {
   int status;
   std::vector<std::string> said;     // all of these in the output
   std::vector<std::string> notSaid;  // none of these
-  bool destinationUnchanged;         // refused: not a byte written
+  bool destinationUnchanged;         // refused: not a byte written; else the table arrived
 };
 
 std::string Substitute(std::string text, const std::string& key, const std::string& value) {
@@ -214,6 +214,11 @@ TEST_F(CloneRunFromTools, ClonerProgramExitCodes) {
   const std::string faultText = "# unreadable\n" + badOne + "\n" + badRange + "\n";
   ASSERT_TRUE(kvtest::WriteFileBytes(faults, std::vector<std::uint8_t>(faultText.begin(), faultText.end())));
   const std::string badLines = "LBA " + badOne + "\n  LBA " + badRange + " (3 sectors)";
+  // The FAT32 volume's first FAT (after mkfs.fat's 32 reserved sectors): without it the
+  // volume cannot be rebuilt.
+  const auto fatFaults = dir_ / "fat_faults.txt";
+  const std::string fatText = std::to_string(parts[0].start + 32) + "-" + std::to_string(parts[0].start + 40) + "\n";
+  ASSERT_TRUE(kvtest::WriteFileBytes(fatFaults, std::vector<std::uint8_t>(fatText.begin(), fatText.end())));
 
   const ClonerCase cases[] = {
       {"no arguments", "", nullptr, 80, 2, {"usage: kestovar-clone"}, {}, true},
@@ -229,10 +234,14 @@ TEST_F(CloneRunFromTools, ClonerProgramExitCodes) {
       {"no answer", "{SRC} {DST}", nullptr, 80, 3, {"will be replaced", "pass --yes"}, {"Clone complete"}, true},
       {"answer no", "{SRC} {DST}", "no\n", 80, 3, {"not confirmed"}, {"Clone complete"}, true},
       {"answer yes", "{SRC} {DST}", "yes\n", 80, 0,
-       {"destination (planned)", "FAT32", "0x83", "will be replaced", "100.0%", "Clone complete !"}, {"bad sectors", "Unreadable"}, false},
+       {"destination (planned)", "FAT32", "0x83", "will be replaced", "100.0%", "Clone complete !"},
+       {"bad sectors", "Unreadable"},
+       false},
       {"unreadable sectors", "--yes --fault-map={FAULTS} {SRC} {DST}", nullptr, 80, 1,
        {"Clone complete !\nDisk 0 found bad sectors, some data may be lost !", badLines}, {}, false},
       {"old fault option", "--yes --faults {FAULTS} {SRC} {DST}", nullptr, 80, 1, {badLines}, {}, false},
+      {"unreadable FAT", "--yes --fault-map {FAT_FAULTS} {SRC} {DST}", nullptr, 80, 4,
+       {"Read HD failed !", "the clone failed"}, {"Clone complete"}, false},
   };
   for (const ClonerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,6 +251,7 @@ TEST_F(CloneRunFromTools, ClonerProgramExitCodes) {
     std::string command = "'" + tool + "' " + c.arguments;
     command = Substitute(command, "{SRC}", "'" + source + "'");
     command = Substitute(command, "{DST}", "'" + Destination() + "'");
+    command = Substitute(command, "{FAT_FAULTS}", "'" + fatFaults.string() + "'");
     command = Substitute(command, "{FAULTS}", "'" + faults.string() + "'");
     command = c.input != nullptr ? "printf '" + std::string(c.input) + "' | " + command : command + " </dev/null";
     int status = -1;
