@@ -168,6 +168,9 @@ std::uint32_t InstallFirstBootLoader(clSectorDisk& sourceDisk, clSectorDisk& des
   // with the source on any machine that sees both.
   CopyField(record, current, mbr::kDiskSignature, kSignatureBytes);
 
+  // A table claiming a partition at LBA 0 would have sector 0 be that partition's first
+  // sector; nothing in front of it is ours to write.
+  if (LowestPartitionStart(*real) == 0 || LowestPartitionStart(current) == 0) return MapCloneResult(CLONE_BAD_ARGUMENT);
   if (sectorSize != mbr::kRecordBytes || saveSector == 0)
     return destinationDisk.Write(0, record.data(), 1) ? 0 : kMsgWriteFailed;
 

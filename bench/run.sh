@@ -1,0 +1,315 @@
+#!/usr/bin/env bash
+# Benchmarks kestovar-clone against the tools users would pick instead, on images made
+# here at run time, and prints one table of medians (also written as CSV and a PNG chart
+# into the work folder), then the instruction count of one fixed small clone.
+#
+# Environment:
+#   KV_BENCH_SCALE=small   divide every size (and the small-file count) by 16
+#   KV_BENCH_REPS=N        timed repetitions after one warm-up (default 3)
+#   KV_BENCH_DIR=DIR       work folder (default build/bench)
+#   KV_BENCH_CLONE=FILE    a kestovar-clone already built (default: built by the native preset)
+#   KV_BENCH_ONLY=REGEX    run only the workloads whose name matches
+#   KV_BENCH_KEEP=1        keep the images of a previous run made at the same scale
+#
+# Caches are warm (the warm-up reads every source), destinations are made afresh before
+# each run and `sync` runs between runs, untimed, so no run pays for another's writes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench=$root/bench
+work=${KV_BENCH_DIR:-$root/build/bench}
+reps=${KV_BENCH_REPS:-3}
+scale=${KV_BENCH_SCALE:-full}
+only=${KV_BENCH_ONLY:-.}
+export PATH=$PATH:/usr/sbin:/sbin
+case $scale in
+  small) div=16 ;;
+  full|'') div=1 ;;
+  *) echo "KV_BENCH_SCALE: small or full" >&2; exit 2 ;;
+esac
+
+# --- packages ---------------------------------------------------------------------------
+need=(partclone fsarchiver ntfs-3g dosfstools mtools gnuplot-nox valgrind fdisk e2fsprogs python3 time)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  echo "installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# --- the program under test -------------------------------------------------------------
+clone=${KV_BENCH_CLONE:-}
+if [ -z "$clone" ]; then
+  (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native --target kestovar-clone >/dev/null)
+  clone=$root/build/native/tools/kestovar-clone
+fi
+[ -x "$clone" ] || { echo "no kestovar-clone at $clone" >&2; exit 1; }
+
+mkdir -p "$work"
+img=$work/images
+mkdir -p "$img"
+stamp="scale=$scale $(sha1sum "$0" | cut -c1-12)"
+if [ "${KV_BENCH_KEEP:-0}" != 1 ] || [ "$(cat "$img/made_by" 2>/dev/null)" != "$stamp" ]; then
+  rm -rf "$img"; mkdir -p "$img"; echo "$stamp" >"$img/made_by"
+fi
+raw=$work/raw.csv
+log=$work/tools.log
+: >"$raw"; : >"$log"
+export KV_BENCH_LOG=$log
+notes=()
+
+mnt=; loops=()
+cleanup() {
+  if [ -n "$mnt" ]; then umount "$mnt" 2>/dev/null || fusermount -u "$mnt" 2>/dev/null || :; rmdir "$mnt" 2>/dev/null || :; fi
+  for l in "${loops[@]}"; do losetup -d "$l" 2>/dev/null || :; done
+  rm -rf "$work/out"
+}
+trap cleanup EXIT
+
+mib() { echo $(( $1 / div )); }   # a full-scale size in MiB, scaled
+
+# --- image making -----------------------------------------------------------------------
+# Incompressible content, so that no tool gains from the data being trivial.
+put_random() { head -c "$(( $2 * 1048576 ))" /dev/urandom >"$1"; }
+
+# NAME SIZE_MIB USED_MIB FILE_MIB: an NTFS volume filled with files of FILE_MIB each,
+# written by ntfscp, so no mount is needed.
+make_ntfs_large() {
+  local out=$img/$1.part size=$2 used=$3 each=$4 i n
+  [ -s "$out" ] && return 0
+  truncate -s "${size}M" "$out.tmp"
+  mkntfs -F -Q -q -p 2048 -H 255 -S 63 -L bench "$out.tmp" >/dev/null 2>&1
+  n=$(( used / each ))
+  for i in $(seq 1 "$n"); do
+    put_random "$work/chunk" "$each"
+    ntfscp -q "$out.tmp" "$work/chunk" "/big$i.bin" >/dev/null
+  done
+  rm -f "$work/chunk"
+  mv "$out.tmp" "$out"
+}
+
+# NAME SIZE_MIB COUNT: an NTFS volume holding COUNT small files (1-16 KiB) in folders of
+# 1000, written through the FUSE driver. Fails when the driver cannot mount here.
+make_ntfs_small() {
+  local out=$img/$1.part size=$2 count=$3
+  [ -s "$out" ] && return 0
+  [ -e /dev/fuse ] || return 1
+  truncate -s "${size}M" "$out.tmp"
+  mkntfs -F -Q -q -p 2048 -H 255 -S 63 -L bench "$out.tmp" >/dev/null 2>&1
+  mnt=$(mktemp -d)
+  ntfs-3g "$out.tmp" "$mnt" 2>/dev/null || { rmdir "$mnt"; mnt=; return 1; }
+  python3 - "$mnt" "$count" <<'PY'
+import os, random, sys
+root, count = sys.argv[1], int(sys.argv[2])
+rnd = random.Random(7)
+blob = os.urandom(16384)
+for i in range(count):
+    d = os.path.join(root, "d%03d" % (i // 1000))
+    if i % 1000 == 0:
+        os.mkdir(d)
+    with open(os.path.join(d, "f%06d.txt" % i), "wb") as f:
+        f.write(blob[: rnd.randint(1024, 16384)])
+PY
+  umount "$mnt" 2>/dev/null || fusermount -u "$mnt"
+  rmdir "$mnt"; mnt=
+  mv "$out.tmp" "$out"
+}
+
+# NAME SIZE_MIB USED_MIB FILE_MIB: a FAT32 volume filled with files by mcopy.
+make_fat32() {
+  local out=$img/$1.part size=$2 used=$3 each=$4 i n
+  [ -s "$out" ] && return 0
+  truncate -s "${size}M" "$out.tmp"
+  mkfs.fat -F 32 -h 2048 -i 4b563031 -n BENCH "$out.tmp" >/dev/null
+  n=$(( used / each ))
+  for i in $(seq 1 "$n"); do
+    put_random "$work/chunk" "$each"
+    mcopy -i "$out.tmp" "$work/chunk" "::/big$i.bin"
+  done
+  rm -f "$work/chunk"
+  mv "$out.tmp" "$out"
+}
+
+# NAME SIZE_MIB USED_MIB: an ext4 volume filled from a folder at creation.
+make_ext4() {
+  local out=$img/$1.part size=$2 used=$3 d=$work/ext4tree i
+  [ -s "$out" ] && return 0
+  rm -rf "$d"; mkdir -p "$d"
+  for i in $(seq 1 8); do put_random "$d/f$i.bin" $(( used / 8 > 0 ? used / 8 : 1 )); done
+  mkfs.ext4 -q -F -d "$d" "$out.tmp" "${size}M"
+  rm -rf "$d"
+  mv "$out.tmp" "$out"
+}
+
+# DISK TYPE PART...: a disk image holding the partitions one after another from 1 MiB,
+# each 1 MiB aligned, with an MBR of the given types (one type per partition).
+make_disk() {
+  local out=$1; shift
+  local types=$1; shift
+  [ -s "$out" ] && return 0
+  local start=2048 total=2048 p sectors t script=
+  for p in "$@"; do total=$(( total + $(stat -c %s "$p") / 512 )); done
+  truncate -s $(( (total + 2048) * 512 )) "$out.tmp"
+  local i=0
+  for p in "$@"; do
+    i=$(( i + 1 ))
+    t=$(echo "$types" | cut -d, -f"$i")
+    sectors=$(( $(stat -c %s "$p") / 512 ))
+    script+="start=$start, size=$sectors, type=$t"$'\n'
+    start=$(( start + sectors ))
+  done
+  printf 'label: dos\nunit: sectors\n%s' "$script" | sfdisk -q "$out.tmp" >/dev/null
+  start=2048
+  for p in "$@"; do
+    dd if="$p" of="$out.tmp" bs=1M seek=$(( start / 2048 )) conv=notrunc,sparse status=none
+    start=$(( start + $(stat -c %s "$p") / 512 ))
+  done
+  mv "$out.tmp" "$out"
+}
+
+# --- running ----------------------------------------------------------------------------
+out=$work/out
+fresh() { rm -rf "$out"; mkdir -p "$out"; }
+
+# WORKLOAD TOOL REP COMMAND...: one timed run (REP "warm" is run and not kept).
+timed() {
+  local w=$1 t=$2 r=$3; shift 3
+  local dest=$raw; [ "$r" = warm ] && dest=$work/warm.csv
+  echo "== $w $t $r: $*" >>"$log"
+  if ! python3 "$bench/measure.py" "$dest" "$w" "$t" "$r" -- "$@"; then
+    echo "  $w: $t failed (see $log)" >&2
+    return 1
+  fi
+}
+
+# WORKLOAD FSTYPE PART DISK: every contender on one partition-level workload. DISK is the
+# partition wrapped into a one-partition MBR disk for kestovar-clone, so it clones the
+# same data as the partition tools.
+run_partition_workload() {
+  local w=$1 fs=$2 part=$3 disk=$4 r size dsize fsa_off=
+  size=$(stat -c %s "$part"); dsize=$(stat -c %s "$disk")
+  echo "-- $w"
+  for r in warm $(seq 1 "$reps"); do
+    fresh; truncate -s "$dsize" "$out/disk.img"
+    timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
+    fresh; timed "$w" "dd conv=sparse" "$r" dd if="$part" of="$out/p.img" bs=1M conv=sparse status=none || :; sync
+    fresh; timed "$w" "dd" "$r" dd if="$part" of="$out/p.img" bs=1M status=none || :; sync
+    # A file target has no device size to check, hence -C; -O creates it.
+    fresh; timed "$w" "partclone.$fs -b" "$r" "partclone.$fs" -b -q -C -s "$part" -O "$out/p.img" || :; sync
+    if [ "$fs" = ntfs ]; then
+      fresh; truncate -s "$size" "$out/p.img"
+      timed "$w" "ntfsclone" "$r" ntfsclone --overwrite "$out/p.img" "$part" || :; sync
+    fi
+    if [ -n "$fsa_ok" ] && [ -z "$fsa_off" ]; then
+      fresh; truncate -s "$size" "$out/p.img"
+      local src dst fsa_opt=; [ "$fs" = ntfs ] && fsa_opt=-x
+      src=$(losetup -r -f --show "$part"); loops+=("$src")
+      dst=$(losetup -f --show "$out/p.img"); loops+=("$dst")
+      # NTFS is behind the tool's experimental switch (-x); it mounts the source to
+      # read it, so it stops here when the mount is not allowed.
+      if timed "$w" "fsarchiver savefs" "$r" fsarchiver savefs $fsa_opt "$out/a.fsa" "$src"; then
+        sync
+        timed "$w" "fsarchiver restfs" "$r" fsarchiver restfs "$out/a.fsa" "id=0,dest=$dst" || :; sync
+      else
+        fsa_off=1
+        notes+=("$w: fsarchiver skipped, savefs cannot mount the volume here (see $log)")
+      fi
+      losetup -d "$src" "$dst"; loops=()
+    fi
+  done
+}
+
+# WORKLOAD DISK: the whole-disk workload; only the disk-level tools take a whole disk.
+run_disk_workload() {
+  local w=$1 disk=$2 r dsize
+  dsize=$(stat -c %s "$disk")
+  echo "-- $w"
+  for r in warm $(seq 1 "$reps"); do
+    fresh; truncate -s "$dsize" "$out/disk.img"
+    timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
+    fresh; timed "$w" "dd conv=sparse" "$r" dd if="$disk" of="$out/d.img" bs=1M conv=sparse status=none || :; sync
+    fresh; timed "$w" "dd" "$r" dd if="$disk" of="$out/d.img" bs=1M status=none || :; sync
+  done
+}
+
+# fsarchiver works on block devices: it runs only where loop devices can be attached.
+fsa_ok=
+if command -v fsarchiver >/dev/null && [ "$(id -u)" -eq 0 ] && losetup -f >/dev/null 2>&1; then
+  fsa_ok=1
+else
+  notes+=("fsarchiver skipped: it needs loop devices (root and losetup)")
+fi
+
+partition() {  # WORKLOAD FSTYPE MBR_TYPE MAKER ARGS...
+  local w=$1 fs=$2 type=$3 maker=$4; shift 4
+  echo "$w" | grep -Eq "$only" || return 0
+  echo "making $w"
+  "$maker" "$w" "$@"
+  make_disk "$img/$w.disk" "$type" "$img/$w.part"
+  run_partition_workload "$w" "$fs" "$img/$w.part" "$img/$w.disk"
+}
+
+
+partition "ntfs-4G-30pct" ntfs 7 make_ntfs_large "$(mib 4096)" "$(mib 1229)" "$(mib 64)"
+w="ntfs-4G-100k-files"
+if echo "$w" | grep -Eq "$only"; then
+  echo "making $w"
+  if make_ntfs_small "$w" "$(mib 4096)" $(( 100000 / div )); then
+    make_disk "$img/$w.disk" 7 "$img/$w.part"
+    run_partition_workload "$w" ntfs "$img/$w.part" "$img/$w.disk"
+  else
+    notes+=("$w skipped: the ntfs-3g FUSE driver cannot mount here")
+  fi
+fi
+partition "fat32-4G-30pct" fat c make_fat32 "$(mib 4096)" "$(mib 1229)" "$(mib 64)"
+w="mbr-fat32+ntfs+ext4"
+if echo "$w" | grep -Eq "$only"; then
+  echo "making $w"
+  make_fat32 disk-fat "$(mib 1024)" "$(mib 307)" "$(mib 64)"
+  make_ntfs_large disk-ntfs "$(mib 2048)" "$(mib 614)" "$(mib 64)"
+  make_ext4 disk-ext4 "$(mib 1024)" "$(mib 307)"
+  make_disk "$img/$w.disk" c,7,83 "$img/disk-fat.part" "$img/disk-ntfs.part" "$img/disk-ext4.part"
+  run_disk_workload "$w" "$img/$w.disk"
+fi
+for g in 1 2 4; do
+  partition "ntfs-8G-used-${g}G" ntfs 7 make_ntfs_large "$(mib 8192)" "$(mib $(( g * 1024 )))" "$(mib 64)"
+done
+
+echo
+echo "kestovar-clone against its peers ($scale scale, median of $reps after a warm-up; MiB = 2^20 bytes)"
+echo "read/written: bytes through read/write calls; disk read/written: bytes that reached storage"
+python3 "$bench/report.py" "$raw" "$work/results.csv" "$work/results.png"
+for n in "${notes[@]}"; do echo "note: $n"; done
+echo "table: $work/results.csv  chart: $work/results.png  tool output: $log"
+
+# --- instruction count ------------------------------------------------------------------
+# A fixed 64 MiB FAT32 disk whose files come from a seeded generator, so the count only
+# moves when the engine does.
+echo
+cg=$work/callgrind
+mkdir -p "$cg"
+if [ ! -s "$cg/fat64.disk" ]; then
+  rm -f "$cg"/*
+  truncate -s 64M "$cg/fat64.part"
+  mkfs.fat -F 32 -h 2048 -i 4b563032 -n FIXED "$cg/fat64.part" >/dev/null
+  mkdir -p "$cg/tree"
+  python3 - "$cg/tree" <<'PY'
+import os, random, sys
+rnd = random.Random(42)
+for i in range(40):
+    with open(os.path.join(sys.argv[1], "f%02d.bin" % i), "wb") as f:
+        f.write(rnd.randbytes(rnd.randint(1, 512) * 1024))
+PY
+  MTOOLS_SKIP_CHECK=1 mcopy -m -s -i "$cg/fat64.part" "$cg/tree" ::/
+  rm -rf "$cg/tree"
+  ( img=$cg; make_disk "$cg/fat64.disk" c "$cg/fat64.part" )
+fi
+truncate -s 0 "$cg/dest.img"; truncate -s "$(stat -c %s "$cg/fat64.disk")" "$cg/dest.img"
+valgrind --tool=callgrind --callgrind-out-file="$cg/callgrind.out" \
+  "$clone" --yes "$cg/fat64.disk" "$cg/dest.img" >"$cg/clone.log" 2>&1
+ir=$(awk '/^(summary|totals):/ { print $2; exit }' "$cg/callgrind.out")
+echo "instructions (callgrind Ir) for kestovar-clone on a fixed 64 MiB FAT32 disk: $ir"
+rm -f "$cg/dest.img"
