@@ -117,6 +117,9 @@ def main():
     workloads = list(dict.fromkeys(w for w, _, _, _ in table))
     tools = list(dict.fromkeys(t for _, t, m, _ in table
                                if m and not t.endswith((" savefs", " restfs"))))
+    if not tools:
+        print("no results: no chart", file=sys.stderr)
+        return
     dat = os.path.splitext(out_png)[0] + ".dat"
     with open(dat, "w") as f:
         f.write("workload " + " ".join('"%s"' % t for t in tools) + "\n")

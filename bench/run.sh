@@ -57,7 +57,7 @@ if [ "${KV_BENCH_KEEP:-0}" != 1 ] || [ "$(cat "$img/made_by" 2>/dev/null)" != "$
 fi
 raw=$work/raw.csv
 log=$work/tools.log
-: >"$raw"; : >"$log"
+: >"$raw"; : >"$log"; : >"$work/warm.csv"
 export KV_BENCH_LOG=$log
 notes=()
 
@@ -197,8 +197,10 @@ run_partition_workload() {
     timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$part" of="$out/p.img" bs=1M conv=sparse status=none || :; sync
     fresh; timed "$w" "dd" "$r" dd if="$part" of="$out/p.img" bs=1M status=none || :; sync
-    # A file target has no device size to check, hence -C; -O creates it.
-    fresh; timed "$w" "partclone.$fs -b" "$r" "partclone.$fs" -b -q -C -s "$part" -O "$out/p.img" || :; sync
+    # A file target has no device size to check, hence -C; it is made beforehand, as
+    # the tool now and then fails to create it itself.
+    fresh; truncate -s "$size" "$out/p.img"
+    timed "$w" "partclone.$fs -b" "$r" "partclone.$fs" -b -q -C -s "$part" -O "$out/p.img" || :; sync
     if [ "$fs" = ntfs ]; then
       fresh; truncate -s "$size" "$out/p.img"
       timed "$w" "ntfsclone" "$r" ntfsclone --overwrite "$out/p.img" "$part" || :; sync
@@ -243,6 +245,9 @@ else
   notes+=("fsarchiver skipped: it needs loop devices (root and losetup)")
 fi
 
+# Full-size images take tens of GiB together: each goes once measured, unless kept.
+drop() { [ "${KV_BENCH_KEEP:-0}" = 1 ] || rm -f "$@"; }
+
 partition() {  # WORKLOAD FSTYPE MBR_TYPE MAKER ARGS...
   local w=$1 fs=$2 type=$3 maker=$4; shift 4
   echo "$w" | grep -Eq "$only" || return 0
@@ -250,6 +255,7 @@ partition() {  # WORKLOAD FSTYPE MBR_TYPE MAKER ARGS...
   "$maker" "$w" "$@"
   make_disk "$img/$w.disk" "$type" "$img/$w.part"
   run_partition_workload "$w" "$fs" "$img/$w.part" "$img/$w.disk"
+  drop "$img/$w.part" "$img/$w.disk"
 }
 
 
@@ -260,6 +266,7 @@ if echo "$w" | grep -Eq "$only"; then
   if make_ntfs_small "$w" "$(mib 4096)" $(( 100000 / div )); then
     make_disk "$img/$w.disk" 7 "$img/$w.part"
     run_partition_workload "$w" ntfs "$img/$w.part" "$img/$w.disk"
+    drop "$img/$w.part" "$img/$w.disk"
   else
     notes+=("$w skipped: the ntfs-3g FUSE driver cannot mount here")
   fi
@@ -273,6 +280,7 @@ if echo "$w" | grep -Eq "$only"; then
   make_ext4 disk-ext4 "$(mib 1024)" "$(mib 307)"
   make_disk "$img/$w.disk" c,7,83 "$img/disk-fat.part" "$img/disk-ntfs.part" "$img/disk-ext4.part"
   run_disk_workload "$w" "$img/$w.disk"
+  drop "$img"/disk-*.part "$img/$w.disk"
 fi
 for g in 1 2 4; do
   partition "ntfs-8G-used-${g}G" ntfs 7 make_ntfs_large "$(mib 8192)" "$(mib $(( g * 1024 )))" "$(mib 64)"
