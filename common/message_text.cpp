@@ -24,20 +24,20 @@ private:
   std::size_t len_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   int width = 0;
 };
 
-void PutText(Writer& w, const Spec& spec, const char16_t* text, int len) {
-  const int pad = spec.width > len ? spec.width - len : 0;
-  if (!spec.left) w.Pad(pad, u' ');
+void PutText(Writer& w, const Conversion& conv, const char16_t* text, int len) {
+  const int pad = conv.width > len ? conv.width - len : 0;
+  if (!conv.left) w.Pad(pad, u' ');
   for (int i = 0; i < len; ++i) w.Put(text[i]);
-  if (spec.left) w.Pad(pad, u' ');
+  if (conv.left) w.Pad(pad, u' ');
 }
 
-void PutNumber(Writer& w, const Spec& spec, std::uint32_t magnitude, bool negative, unsigned base, bool upper) {
+void PutNumber(Writer& w, const Conversion& conv, std::uint32_t magnitude, bool negative, unsigned base, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char16_t buf[12];
   int n = 0;
@@ -46,12 +46,12 @@ void PutNumber(Writer& w, const Spec& spec, std::uint32_t magnitude, bool negati
     magnitude /= base;
   } while (magnitude);
   const int len = n + (negative ? 1 : 0);
-  const int pad = spec.width > len ? spec.width - len : 0;
-  if (!spec.left && !spec.zero) w.Pad(pad, u' ');
+  const int pad = conv.width > len ? conv.width - len : 0;
+  if (!conv.left && !conv.zero) w.Pad(pad, u' ');
   if (negative) w.Put(u'-');
-  if (!spec.left && spec.zero) w.Pad(pad, u'0');
+  if (!conv.left && conv.zero) w.Pad(pad, u'0');
   while (n) w.Put(buf[--n]);
-  if (spec.left) w.Pad(pad, u' ');
+  if (conv.left) w.Pad(pad, u' ');
 }
 }  // namespace
 
@@ -66,30 +66,30 @@ const char16_t* FormatMessageTextV(const char16_t* format, std::va_list args) {
       continue;
     }
     const char16_t* p = f + 1;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
       if (*p == u'-')
-        spec.left = true;
+        conv.left = true;
       else if (*p == u'0')
-        spec.zero = true;
+        conv.zero = true;
       else
         break;
     }
     // Widths beyond the room could never be filled; capping keeps the count from overflowing.
     for (; *p >= u'0' && *p <= u'9'; ++p)
-      if (spec.width < static_cast<int>(kRoomUnits)) spec.width = spec.width * 10 + (*p - u'0');
+      if (conv.width < static_cast<int>(kRoomUnits)) conv.width = conv.width * 10 + (*p - u'0');
     switch (*p) {
       case u's': {
         const char16_t* text = va_arg(args, const char16_t*);
         if (!text) text = u"(null)";
         int len = 0;
         while (text[len] && len < static_cast<int>(kRoomUnits)) ++len;
-        PutText(w, spec, text, len);
+        PutText(w, conv, text, len);
         break;
       }
       case u'c': {
         const char16_t unit = static_cast<char16_t>(va_arg(args, int));
-        PutText(w, spec, &unit, 1);
+        PutText(w, conv, &unit, 1);
         break;
       }
       case u'd':
@@ -97,15 +97,15 @@ const char16_t* FormatMessageTextV(const char16_t* format, std::va_list args) {
         const int value = va_arg(args, int);
         const std::uint32_t magnitude =
             value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-        PutNumber(w, spec, magnitude, value < 0, 10, false);
+        PutNumber(w, conv, magnitude, value < 0, 10, false);
         break;
       }
       case u'u':
-        PutNumber(w, spec, va_arg(args, unsigned int), false, 10, false);
+        PutNumber(w, conv, va_arg(args, unsigned int), false, 10, false);
         break;
       case u'x':
       case u'X':
-        PutNumber(w, spec, va_arg(args, unsigned int), false, 16, *p == u'X');
+        PutNumber(w, conv, va_arg(args, unsigned int), false, 16, *p == u'X');
         break;
       case u'%':
         w.Put(u'%');
