@@ -83,7 +83,7 @@ bool SetupDiGetDeviceInterfaceDetailA(Handle set, const DeviceInterfaceData& dat
   std::vector<std::size_t>* members = FindSet(set);
   if (!members) return Fail(kErrorInvalidHandle);
   if (data.reserved == 0 || data.reserved > members->size()) return Fail(kErrorInvalidParameter);
-  const std::string& path = sim::SimDiskAt((*members)[data.reserved - 1]).spec.interfacePath;
+  const std::string& path = sim::SimDiskAt((*members)[data.reserved - 1]).params.interfacePath;
   const auto needed = static_cast<std::uint32_t>(kInterfaceDetailPathOffset + path.size() + 1);
   if (requiredBytes) *requiredBytes = needed;
   if (!detail) return Fail(detailBytes ? kErrorInvalidUserBuffer : kErrorInsufficientBuffer);

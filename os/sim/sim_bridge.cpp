@@ -42,44 +42,44 @@ bool Copy(SimBridge& bridge, std::uint64_t count) {
 bool Handle(SimBridge& bridge, SimDisk& disk, std::uint8_t port, ScsiRequest& r) {
   const auto& c = r.cdb;
   if (c.empty()) return false;
-  const SimBridgeSpec& spec = bridge.spec;
+  const SimBridgeParams& params = bridge.params;
   auto fail = [&r] {
     r.status = kCheckCondition;
     r.answer.clear();
     return true;
   };
   if (c[0] == 0x12) {
-    std::vector<std::uint8_t> data(spec.inquiryTag.empty() ? 36 : 40, 0);
+    std::vector<std::uint8_t> data(params.inquiryTag.empty() ? 36 : 40, 0);
     data[2] = 5;
     data[3] = 2;
     data[4] = static_cast<std::uint8_t>(data.size() - 5);
-    PutText(data, 8, 8, spec.inquiryVendor.empty() ? disk.spec.vendor : spec.inquiryVendor);
-    PutText(data, 16, 16, disk.spec.product);
-    PutText(data, 32, 4, disk.spec.revision);
-    if (!spec.inquiryTag.empty()) PutText(data, 36, 4, spec.inquiryTag);
+    PutText(data, 8, 8, params.inquiryVendor.empty() ? disk.params.vendor : params.inquiryVendor);
+    PutText(data, 16, 16, disk.params.product);
+    PutText(data, 32, 4, disk.params.revision);
+    if (!params.inquiryTag.empty()) PutText(data, 36, 4, params.inquiryTag);
     r.answer = std::move(data);
     return true;
   }
   if (c.size() < 12) return false;
   if (c[0] == 0xE0 && c[1] == 0xF4 && c[2] == 0xE7) {
-    if (spec.chipInfo.empty()) return fail();
-    r.answer = spec.chipInfo;
+    if (params.chipInfo.empty()) return fail();
+    r.answer = params.chipInfo;
     if (r.length >= kChipInfoCapability) {
       r.answer.resize(kChipInfoCapability, 0);
-      r.answer[15] = spec.copyCapable ? 'X' : 0;
+      r.answer[15] = params.copyCapable ? 'X' : 0;
     }
     return true;
   }
   if (c[0] == 0xDF && c[1] == 0x10 && c[11] == 0xFD) {
     const std::uint16_t address = static_cast<std::uint16_t>(c[6] << 8 | c[7]);
-    if (address != 0x720B || !spec.revisionRegister) return fail();
-    r.answer = *spec.revisionRegister;
+    if (address != 0x720B || !params.revisionRegister) return fail();
+    r.answer = *params.revisionRegister;
     return true;
   }
   if (c[0] != 0xFF || c[1] != 0x04) return false;
   switch (c[2]) {
     case 0x37:
-      if (c[3] != 0x04 || !spec.reportsPorts) return fail();
+      if (c[3] != 0x04 || !params.reportsPorts) return fail();
       r.answer = {'J', 'M', 0, port};
       return true;
     case 0x60:
@@ -92,7 +92,7 @@ bool Handle(SimBridge& bridge, SimDisk& disk, std::uint8_t port, ScsiRequest& r)
       if (c[3] != 0x3C) return fail();
       const std::uint64_t count = Field48(c);
       bridge.copyCounts.push_back(count);
-      const bool ok = !spec.copyFails && Copy(bridge, count);
+      const bool ok = !params.copyFails && Copy(bridge, count);
       bridge.source.reset();
       bridge.destination.reset();
       return ok ? true : fail();
@@ -114,9 +114,9 @@ void AddBridgeBay(const std::shared_ptr<SimBridge>& bridge, SimDisk& disk, std::
   };
 }
 
-std::shared_ptr<SimBridge> AttachSimBridge(const SimBridgeSpec& spec, SimDisk& port0, SimDisk* port1) {
+std::shared_ptr<SimBridge> AttachSimBridge(const SimBridgeParams& params, SimDisk& port0, SimDisk* port1) {
   auto bridge = std::make_shared<SimBridge>();
-  bridge->spec = spec;
+  bridge->params = params;
   AddBridgeBay(bridge, port0, 0);
   if (port1) AddBridgeBay(bridge, *port1, 1);
   return bridge;

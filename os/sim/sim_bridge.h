@@ -11,7 +11,7 @@
 #include "os/sim/sim_disks.h"
 
 namespace os::sim {
-struct SimBridgeSpec {
+struct SimBridgeParams {
   std::string inquiryTag = "j352";      // INQUIRY bytes 36-39; empty: a 36-byte INQUIRY
   std::string inquiryVendor;            // bytes 8-15; empty: the disk's vendor
   // The chip-info answer (12 bytes are asked); empty: the query fails.
@@ -23,7 +23,7 @@ struct SimBridgeSpec {
 };
 
 struct SimBridge {
-  SimBridgeSpec spec;
+  SimBridgeParams params;
   SimDisk* bays[2] = {};  // the disk on port 0 and on port 1; not owned
   std::uint64_t bytesCopied = 0;
   std::vector<std::uint64_t> copyCounts;  // sector count of every direct-copy start, in order
@@ -33,7 +33,7 @@ struct SimBridge {
 
 // Puts the bridge in front of the disks (port1 may be null for a dock with one disk);
 // every SCSI request of both disks reaches it first.
-std::shared_ptr<SimBridge> AttachSimBridge(const SimBridgeSpec& spec, SimDisk& port0, SimDisk* port1);
+std::shared_ptr<SimBridge> AttachSimBridge(const SimBridgeParams& params, SimDisk& port0, SimDisk* port1);
 // A second disk plugged into the bridge later.
 void AddBridgeBay(const std::shared_ptr<SimBridge>& bridge, SimDisk& disk, std::uint8_t port);
 }  // namespace os::sim

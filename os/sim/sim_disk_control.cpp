@@ -57,14 +57,14 @@ std::vector<std::uint8_t> DeviceDescriptor(const SimDisk& disk) {
     d.insert(d.end(), t.begin(), t.end());
     d.push_back(0);
   };
-  text(disk.spec.vendor, 12);
-  text(disk.spec.product, 16);
-  text(disk.spec.revision, 20);
+  text(disk.params.vendor, 12);
+  text(disk.params.product, 16);
+  text(disk.params.revision, 20);
   Put32(d.data() + 0, 40);  // Version: the structure's size
   Put32(d.data() + 4, static_cast<std::uint32_t>(d.size()));
   d[8] = 0;  // DeviceType: direct access
-  d[10] = disk.spec.removableMedia ? 1 : 0;
-  Put32(d.data() + 28, disk.spec.busType);
+  d[10] = disk.params.removableMedia ? 1 : 0;
+  Put32(d.data() + 28, disk.params.busType);
   return d;
 }
 
@@ -83,7 +83,7 @@ bool QueryProperty(const SimDisk& disk, const std::vector<std::uint8_t>& in, std
 
 bool SetDriveLayout(SimDisk& disk, const DeviceHandle& handle, const std::vector<std::uint8_t>& in) {
   if (!(handle.access & kGenericWrite)) return Fail(kErrorAccessDenied);
-  if (!disk.spec.writable) return Fail(kErrorWriteProtect);
+  if (!disk.params.writable) return Fail(kErrorWriteProtect);
   const std::uint32_t count = Le32(in, 0);
   if (in.size() < 8 || count == 0 || count > 128 || in.size() < 8 + std::size_t{count} * 32)
     return Fail(kErrorInvalidParameter);
@@ -150,32 +150,32 @@ bool AnswerIdentify(const SimDisk& disk, const std::vector<std::uint8_t>& sendCm
   if (sendCmd.size() < kSendCmdInBytes || sendCmd[10] != kIdentifyCommand || sendCmd[12] != expectedDrive)
     return Fail(kErrorInvalidParameter);
   if (room < kSendCmdOutHeader + kIdentifyBytes) return Fail(kErrorInsufficientBuffer);
-  if (disk.spec.identify.size() != kIdentifyBytes) return Fail(kErrorIoDevice);
+  if (disk.params.identify.size() != kIdentifyBytes) return Fail(kErrorIoDevice);
   std::fill(out, out + kSendCmdOutHeader, 0);
   Put32(out, kIdentifyBytes);
-  std::copy(disk.spec.identify.begin(), disk.spec.identify.end(), out + kSendCmdOutHeader);
+  std::copy(disk.params.identify.begin(), disk.params.identify.end(), out + kSendCmdOutHeader);
   return true;
 }
 
 bool SmartIdentify(const SimDisk& disk, const std::vector<std::uint8_t>& in, std::uint8_t* out, std::uint32_t outBytes,
                    std::uint32_t& returned) {
-  const std::uint32_t bus = disk.spec.busType;
+  const std::uint32_t bus = disk.params.busType;
   if (bus != kBusTypeAta && bus != kBusTypeAtapi) return Fail(kErrorInvalidFunction);
   // The IDE disk driver selects the drive by the disk's number.
-  if (!AnswerIdentify(disk, in, static_cast<std::uint8_t>(disk.spec.deviceNumber), out, outBytes)) return false;
+  if (!AnswerIdentify(disk, in, static_cast<std::uint8_t>(disk.params.deviceNumber), out, outBytes)) return false;
   returned = kSendCmdOutHeader + kIdentifyBytes;
   return true;
 }
 
 bool MiniportIdentify(const SimDisk& disk, const std::vector<std::uint8_t>& in, std::uint8_t* out,
                       std::uint32_t outBytes, std::uint32_t& returned) {
-  if (disk.spec.busType != kBusTypeScsi) return Fail(kErrorInvalidFunction);
+  if (disk.params.busType != kBusTypeScsi) return Fail(kErrorInvalidFunction);
   if (in.size() < kSrbIoControlBytes || Le32(in, 0) != kSrbIoControlBytes ||
       std::memcmp(in.data() + 4, "SCSIDISK", 8) != 0 || Le32(in, 16) != kMiniportIdentify)
     return Fail(kErrorInvalidParameter);
   if (outBytes < kSrbIoControlBytes) return Fail(kErrorInsufficientBuffer);
   const std::vector<std::uint8_t> sendCmd(in.begin() + kSrbIoControlBytes, in.end());
-  if (!AnswerIdentify(disk, sendCmd, disk.spec.pathId, out + kSrbIoControlBytes, outBytes - kSrbIoControlBytes))
+  if (!AnswerIdentify(disk, sendCmd, disk.params.pathId, out + kSrbIoControlBytes, outBytes - kSrbIoControlBytes))
     return false;
   std::copy(in.begin(), in.begin() + kSrbIoControlBytes, out);
   Put32(out + 20, 0);  // ReturnCode
@@ -192,18 +192,18 @@ bool DiskControl(SimDisk& disk, DeviceHandle& handle, std::uint32_t code, const 
     case kIoctlStorageGetDeviceNumber: {
       std::vector<std::uint8_t> number(12, 0);
       Put32(number.data(), 7);  // FILE_DEVICE_DISK
-      Put32(number.data() + 4, static_cast<std::uint32_t>(disk.spec.deviceNumber));
+      Put32(number.data() + 4, static_cast<std::uint32_t>(disk.params.deviceNumber));
       return Answer(out, outBytes, number, returned);
     }
     case kIoctlStorageQueryProperty:
       return QueryProperty(disk, in, out, outBytes, returned);
     case kIoctlDiskGetDriveGeometry: {
       std::vector<std::uint8_t> g(24, 0);
-      const std::uint64_t perCylinder = std::uint64_t{disk.spec.tracksPerCylinder} * disk.spec.sectorsPerTrack;
+      const std::uint64_t perCylinder = std::uint64_t{disk.params.tracksPerCylinder} * disk.params.sectorsPerTrack;
       Put64(g.data(), perCylinder ? sectors / perCylinder : 0);
-      Put32(g.data() + 8, disk.spec.removableMedia ? 11 : 12);  // RemovableMedia / FixedMedia
-      Put32(g.data() + 12, disk.spec.tracksPerCylinder);
-      Put32(g.data() + 16, disk.spec.sectorsPerTrack);
+      Put32(g.data() + 8, disk.params.removableMedia ? 11 : 12);  // RemovableMedia / FixedMedia
+      Put32(g.data() + 12, disk.params.tracksPerCylinder);
+      Put32(g.data() + 16, disk.params.sectorsPerTrack);
       Put32(g.data() + 20, disk.geometryBytesPerSector.value_or(s));
       return Answer(out, outBytes, g, returned);
     }
@@ -213,12 +213,12 @@ bool DiskControl(SimDisk& disk, DeviceHandle& handle, std::uint32_t code, const 
       return Answer(out, outBytes, length, returned);
     }
     case kIoctlDiskIsWritable:
-      return disk.spec.writable ? true : Fail(kErrorWriteProtect);
+      return disk.params.writable ? true : Fail(kErrorWriteProtect);
     case kIoctlDiskSetDriveLayout:
       return SetDriveLayout(disk, handle, in);
     case kIoctlScsiGetAddress: {
-      const std::vector<std::uint8_t> address = {8, 0, 0, 0, disk.spec.portNumber, disk.spec.pathId,
-                                                 disk.spec.targetId, disk.spec.lun};
+      const std::vector<std::uint8_t> address = {8, 0, 0, 0, disk.params.portNumber, disk.params.pathId,
+                                                 disk.params.targetId, disk.params.lun};
       return Answer(out, outBytes, address, returned);
     }
     case kIoctlScsiPassThrough:

@@ -26,13 +26,13 @@ void PutText(std::vector<std::uint8_t>& b, std::size_t at, std::size_t width, co
 
 std::vector<std::uint8_t> Inquiry(const SimDisk& disk) {
   std::vector<std::uint8_t> data(36, 0);
-  data[1] = disk.spec.removableMedia ? 0x80 : 0;
+  data[1] = disk.params.removableMedia ? 0x80 : 0;
   data[2] = 5;
   data[3] = 2;
   data[4] = 31;
-  PutText(data, 8, 8, disk.spec.vendor);
-  PutText(data, 16, 16, disk.spec.product);
-  PutText(data, 32, 4, disk.spec.revision);
+  PutText(data, 8, 8, disk.params.vendor);
+  PutText(data, 16, 16, disk.params.product);
+  PutText(data, 32, 4, disk.params.revision);
   return data;
 }
 
@@ -57,7 +57,7 @@ std::vector<std::uint8_t> ModePages(std::uint8_t page) {
 
 bool Answer(SimDisk& disk, ScsiRequest& r) {
   const std::uint8_t opcode = r.cdb.empty() ? 0xFF : r.cdb[0];
-  const std::uint8_t writeProtect = disk.spec.writable ? 0 : 0x80;
+  const std::uint8_t writeProtect = disk.params.writable ? 0 : 0x80;
   switch (opcode) {
     case 0x00:  // TEST UNIT READY
       return true;

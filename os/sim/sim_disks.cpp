@@ -73,7 +73,7 @@ bool Transfer(bool write, os::Handle file, std::uint64_t offset, void* buffer, s
   };
   if (!disk->present || disk->image->IsRemoved()) return finish(false, kErrorDeviceNotConnected);
   if (!(handle->access & (write ? kGenericWrite : kGenericRead))) return finish(false, kErrorAccessDenied);
-  if (write && !disk->spec.writable) return finish(false, kErrorWriteProtect);
+  if (write && !disk->params.writable) return finish(false, kErrorWriteProtect);
   // A short transfer moves the whole sectors of what it reports.
   std::optional<std::uint32_t> shortBytes;
   if (!disk->transferScript.empty()) {
@@ -101,18 +101,18 @@ bool Transfer(bool write, os::Handle file, std::uint64_t offset, void* buffer, s
 }  // namespace
 
 std::string SimDisk::DevicePath() const {
-  std::string path = spec.interfacePath;
+  std::string path = params.interfacePath;
   if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) path.erase(0, 4);
   return Upper(path);
 }
 
-SimDisk& AddSimDisk(const SimDiskSpec& spec, std::unique_ptr<clImageDisk> image) {
+SimDisk& AddSimDisk(const SimDiskParams& params, std::unique_ptr<clImageDisk> image) {
   auto disk = std::make_unique<SimDisk>();
-  disk->spec = spec;
+  disk->params = params;
   disk->image = std::move(image);
-  disk->node = AddDevNode(spec.parent ? spec.parent : RootDevNode(), spec.deviceId);
-  if (!spec.friendlyName.empty()) SetDevNodeString(disk->node, kCmDrpFriendlyName, spec.friendlyName);
-  if (!spec.driverKey.empty()) SetDevNodeString(disk->node, os::kCmDrpDriver, spec.driverKey);
+  disk->node = AddDevNode(params.parent ? params.parent : RootDevNode(), params.deviceId);
+  if (!params.friendlyName.empty()) SetDevNodeString(disk->node, kCmDrpFriendlyName, params.friendlyName);
+  if (!params.driverKey.empty()) SetDevNodeString(disk->node, os::kCmDrpDriver, params.driverKey);
   State().disks.push_back(std::move(disk));
   return *State().disks.back();
 }

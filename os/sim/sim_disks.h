@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kBusTypeUsb = 7;
 inline constexpr std::uint32_t kBusTypeRaid = 8;
 inline constexpr std::uint32_t kBusTypeSata = 11;
 
-struct SimDiskSpec {
+struct SimDiskParams {
   // As SetupAPI answers it: "\\?\usbstor#disk&ven_x&prod_y#0001#{53f56307-...}".
   std::string interfacePath;
   std::string deviceId = "USBSTOR\\DISK\\0001";
@@ -79,7 +79,7 @@ struct ScsiRequest {
 };
 
 struct SimDisk {
-  SimDiskSpec spec;
+  SimDiskParams params;
   std::unique_ptr<clImageDisk> image;  // sectors, sector size, fault map
   os::DevInst node = 0;
   bool present = true;
@@ -107,9 +107,9 @@ struct SimDisk {
   std::uint32_t SectorSize() const { return image->GetSectorSize(); }
 };
 
-// Adds a present disk with its device node (properties set from the spec) and interface;
+// Adds a present disk with its device node (properties set from the params) and interface;
 // answers it. The image must not be null.
-SimDisk& AddSimDisk(const SimDiskSpec& spec, std::unique_ptr<clImageDisk> image);
+SimDisk& AddSimDisk(const SimDiskParams& params, std::unique_ptr<clImageDisk> image);
 std::size_t SimDiskCount();
 SimDisk& SimDiskAt(std::size_t index);
 // Unplugs the disk: SetupAPI no longer lists it, its node leaves the device tree, opens

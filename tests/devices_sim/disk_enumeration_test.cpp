@@ -67,7 +67,7 @@ TEST_F(DiskEnumeration, RefreshFindsTheSameDisksByNodeAndThenByPath) {
 
   // The disk reappears under a new device node with the same interface path.
   os::sim::RemoveDevNode(a.node);
-  a.node = os::sim::AddDevNode(os::sim::RootDevNode(), a.spec.deviceId);
+  a.node = os::sim::AddDevNode(os::sim::RootDevNode(), a.params.deviceId);
   list.Refresh();
   EXPECT_EQ(Disks(), disks);
   EXPECT_FALSE(disks[0]->removed);

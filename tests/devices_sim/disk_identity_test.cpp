@@ -17,8 +17,8 @@
 namespace {
 class DiskIdentity : public devtest::SimDiskTest {
 protected:
-  clNtDisk& Probe(const os::sim::SimDiskSpec& spec) {
-    sim = &AddDisk(spec, 1024);
+  clNtDisk& Probe(const os::sim::SimDiskParams& params) {
+    sim = &AddDisk(params, 1024);
     nt.SetDevicePath(sim->DevicePath().c_str());
     nt.devInst = sim->node;
     nt.Probe();
@@ -42,9 +42,9 @@ struct BusCase {
 class BusKinds : public DiskIdentity, public ::testing::WithParamInterface<BusCase> {};
 
 TEST_P(BusKinds, FromTheDescriptor) {
-  os::sim::SimDiskSpec spec = Spec(1);
-  spec.busType = GetParam().busType;
-  EXPECT_EQ(Probe(spec).busKind, GetParam().kind);
+  os::sim::SimDiskParams params = Params(1);
+  params.busType = GetParam().busType;
+  EXPECT_EQ(Probe(params).busKind, GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buses, BusKinds,
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Buses, BusKinds,
                                            BusCase{0, BusKind::Unknown}));
 
 TEST_F(DiskIdentity, TextsAreKeptAsStoredAndTheModelJoinsThem) {
-  clNtDisk& disk = Probe(Spec(1));
+  clNtDisk& disk = Probe(Params(1));
   EXPECT_STREQ(disk.GetVendor(), "Kestovar");
   EXPECT_STREQ(disk.GetProduct(), "Bay 1        ");
   EXPECT_STREQ(disk.GetRevision(), "1.00");
@@ -69,15 +69,15 @@ TEST_F(DiskIdentity, TextsAreKeptAsStoredAndTheModelJoinsThem) {
 }
 
 TEST_F(DiskIdentity, ModelOfOneTextOrNone) {
-  os::sim::SimDiskSpec spec = Spec(1);
-  spec.vendor.clear();
-  spec.revision.clear();
-  clNtDisk& disk = Probe(spec);
+  os::sim::SimDiskParams params = Params(1);
+  params.vendor.clear();
+  params.revision.clear();
+  clNtDisk& disk = Probe(params);
   EXPECT_EQ(disk.GetVendor(), nullptr);
   EXPECT_STREQ(disk.GetModel(), "Bay 1        ");
 
   clNtDisk bare;
-  os::sim::SimDiskSpec none = Spec(2);
+  os::sim::SimDiskParams none = Params(2);
   none.vendor.clear();
   none.product.clear();
   none.revision.clear();
@@ -93,10 +93,10 @@ TEST_F(DiskIdentity, ModelOfOneTextOrNone) {
 }
 
 TEST_F(DiskIdentity, AFailedDescriptorQueryLeavesNothingKnown) {
-  os::sim::SimDiskSpec spec = Spec(1);
-  spec.busType = os::sim::kBusTypeAta;
-  spec.removableMedia = true;
-  sim = &AddDisk(spec, 64);
+  os::sim::SimDiskParams params = Params(1);
+  params.busType = os::sim::kBusTypeAta;
+  params.removableMedia = true;
+  sim = &AddDisk(params, 64);
   sim->failingRequests[os::kIoctlStorageQueryProperty] = os::kErrorInvalidFunction;
   nt.SetDevicePath(sim->DevicePath().c_str());
   nt.Probe();
@@ -108,24 +108,24 @@ TEST_F(DiskIdentity, AFailedDescriptorQueryLeavesNothingKnown) {
 }
 
 TEST_F(DiskIdentity, RemovableMediaAndWriteProtection) {
-  os::sim::SimDiskSpec spec = Spec(1);
-  spec.removableMedia = true;
-  spec.writable = false;
-  clNtDisk& disk = Probe(spec);
+  os::sim::SimDiskParams params = Params(1);
+  params.removableMedia = true;
+  params.writable = false;
+  clNtDisk& disk = Probe(params);
   EXPECT_TRUE(disk.removableMedia);
   EXPECT_TRUE(disk.writeProtected);
 }
 
 TEST_F(DiskIdentity, FriendlyNameFromTheDeviceNodeElseTheModel) {
-  os::sim::SimDiskSpec spec = Spec(1);
-  spec.friendlyName = "Kestovar Bay 1 USB Device";
-  spec.driverKey = "{4D36E967-E325-11CE-BFC1-08002BE10318}\\0007";
-  clNtDisk& disk = Probe(spec);
+  os::sim::SimDiskParams params = Params(1);
+  params.friendlyName = "Kestovar Bay 1 USB Device";
+  params.driverKey = "{4D36E967-E325-11CE-BFC1-08002BE10318}\\0007";
+  clNtDisk& disk = Probe(params);
   EXPECT_STREQ(disk.GetFriendlyName(), "Kestovar Bay 1 USB Device");
   EXPECT_STREQ(disk.GetDriverKey(), "{4D36E967-E325-11CE-BFC1-08002BE10318}\\0007");
 
   clNtDisk plain;
-  os::sim::SimDisk& d = AddDisk(Spec(2), 64);
+  os::sim::SimDisk& d = AddDisk(Params(2), 64);
   plain.SetDevicePath(d.DevicePath().c_str());
   plain.devInst = d.node;
   plain.Probe();
@@ -137,9 +137,9 @@ TEST_F(DiskIdentity, AttachesOnlyToTheUsbDeviceItHangsOn) {
   const os::DevInst hub = os::sim::AddDevNode(os::sim::RootDevNode(), "USB\\ROOT_HUB20\\1");
   const os::DevInst dock = os::sim::AddDevNode(hub, "USB\\VID_152D&PID_2352\\1");
   const os::DevInst other = os::sim::AddDevNode(hub, "USB\\VID_0781&PID_5567\\2");
-  os::sim::SimDiskSpec spec = Spec(1);
-  spec.parent = dock;
-  clNtDisk& disk = Probe(spec);
+  os::sim::SimDiskParams params = Params(1);
+  params.parent = dock;
+  clNtDisk& disk = Probe(params);
   clDevice otherUsb, dockUsb, notUsb;
   otherUsb.kind = dockUsb.kind = DeviceKind::UsbDevice;
   otherUsb.devInst = other;
@@ -166,10 +166,10 @@ TEST_F(DiskIdentity, AttachesOnlyToTheUsbDeviceItHangsOn) {
 
 TEST_F(DiskIdentity, OnlyAUsbDiskWithANodeAttaches) {
   const os::DevInst dock = os::sim::AddDevNode(os::sim::RootDevNode(), "USB\\VID_152D&PID_2352\\1");
-  os::sim::SimDiskSpec spec = Spec(1);
-  spec.parent = dock;
-  spec.busType = os::sim::kBusTypeScsi;
-  clNtDisk& disk = Probe(spec);
+  os::sim::SimDiskParams params = Params(1);
+  params.parent = dock;
+  params.busType = os::sim::kBusTypeScsi;
+  clNtDisk& disk = Probe(params);
   clDevice usb;
   usb.kind = DeviceKind::UsbDevice;
   usb.devInst = dock;

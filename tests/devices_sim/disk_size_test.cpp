@@ -183,14 +183,14 @@ TEST_P(Geometries, Checked) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, Geometries,
     ::testing::Values(
-        GeometryCase{"Usable", [](os::sim::SimDisk& d) { d.spec.tracksPerCylinder = 128; d.spec.sectorsPerTrack = 32; },
+        GeometryCase{"Usable", [](os::sim::SimDisk& d) { d.params.tracksPerCylinder = 128; d.params.sectorsPerTrack = 32; },
                      true},
         GeometryCase{"RequestFails", NoGeometry, false},
         GeometryCase{"SectorSizeZero", [](os::sim::SimDisk& d) { d.geometryBytesPerSector = 0; }, false},
         GeometryCase{"SectorSizeNotAMultipleOf512", [](os::sim::SimDisk& d) { d.geometryBytesPerSector = 520; },
                      false},
-        GeometryCase{"NoHeads", [](os::sim::SimDisk& d) { d.spec.tracksPerCylinder = 0; }, false},
-        GeometryCase{"NoSectorsPerTrack", [](os::sim::SimDisk& d) { d.spec.sectorsPerTrack = 0; }, false}),
+        GeometryCase{"NoHeads", [](os::sim::SimDisk& d) { d.params.tracksPerCylinder = 0; }, false},
+        GeometryCase{"NoSectorsPerTrack", [](os::sim::SimDisk& d) { d.params.sectorsPerTrack = 0; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiskMeasures, GeometryIsKeptAndReplacesAKeptSectorSize) {
@@ -212,14 +212,14 @@ TEST_F(DiskMeasures, GeometryIsKeptAndReplacesAKeptSectorSize) {
 TEST_F(DiskMeasures, RefreshMediaChangesNothingOnAFixedDisk) {
   clNtDisk& disk = Probed([](os::sim::SimDisk&) {});
   ASSERT_EQ(disk.GetSectorCount(), kSectors);
-  sim->spec.writable = false;
+  sim->params.writable = false;
   disk.RefreshMedia();
   EXPECT_EQ(disk.sectorCount, kSectors);
   EXPECT_FALSE(disk.writeProtected);
 }
 
 TEST_F(DiskMeasures, RefreshMediaOnRemovableMediaMeasuresTheNewMedium) {
-  clNtDisk& disk = Probed([](os::sim::SimDisk& d) { d.spec.removableMedia = true; });
+  clNtDisk& disk = Probed([](os::sim::SimDisk& d) { d.params.removableMedia = true; });
   EXPECT_TRUE(disk.removableMedia);
   ASSERT_EQ(disk.GetSectorCount(), kSectors);
   std::uint32_t heads = 0, sectors = 0;
@@ -227,7 +227,7 @@ TEST_F(DiskMeasures, RefreshMediaOnRemovableMediaMeasuresTheNewMedium) {
   // Another card goes in: larger, and locked.
   sim->image = clImageDisk::Create((dir_ / "card.img").string(), 512, 8000, 1);
   ASSERT_TRUE(sim->image);
-  sim->spec.writable = false;
+  sim->params.writable = false;
   EXPECT_EQ(disk.GetSectorCount(), kSectors);  // still the old measure
   disk.RefreshMedia();
   EXPECT_TRUE(disk.writeProtected);

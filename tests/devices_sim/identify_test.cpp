@@ -143,41 +143,41 @@ protected:
 };
 
 TEST_F(ProbeIdentification, AtaDiskIdentifiesThroughSmartWithItsDeviceNumber) {
-  os::sim::SimDiskSpec spec = Spec(3);
-  spec.busType = os::sim::kBusTypeAta;
-  spec.identify = WithChecksum(GoodBlock());
-  os::sim::SimDisk& disk = AddDisk(spec, 1024);
+  os::sim::SimDiskParams params = Params(3);
+  params.busType = os::sim::kBusTypeAta;
+  params.identify = WithChecksum(GoodBlock());
+  os::sim::SimDisk& disk = AddDisk(params, 1024);
   clNtDisk nt;
   nt.SetDevicePath(disk.DevicePath().c_str());
   nt.Probe();
   EXPECT_EQ(nt.busKind, BusKind::Ata);
   ASSERT_NE(nt.GetAta(), nullptr);
-  EXPECT_EQ(nt.GetAta()->identify, spec.identify);
+  EXPECT_EQ(nt.GetAta()->identify, params.identify);
   EXPECT_EQ(Requests(disk, os::kSmartRcvDriveData), 1u);
   EXPECT_EQ(Requests(disk, os::kIoctlScsiMiniport), 0u);
 }
 
 TEST_F(ProbeIdentification, ScsiDiskIdentifiesThroughTheMiniportWithItsPathId) {
-  os::sim::SimDiskSpec spec = Spec(4);
-  spec.busType = os::sim::kBusTypeScsi;
-  spec.pathId = 2;
-  spec.identify = GoodBlock();
-  os::sim::SimDisk& disk = AddDisk(spec, 1024);
+  os::sim::SimDiskParams params = Params(4);
+  params.busType = os::sim::kBusTypeScsi;
+  params.pathId = 2;
+  params.identify = GoodBlock();
+  os::sim::SimDisk& disk = AddDisk(params, 1024);
   clNtDisk nt;
   nt.SetDevicePath(disk.DevicePath().c_str());
   nt.Probe();
   EXPECT_EQ(nt.busKind, BusKind::Scsi);
   ASSERT_NE(nt.GetAta(), nullptr);
-  EXPECT_EQ(nt.GetAta()->identify, spec.identify);
+  EXPECT_EQ(nt.GetAta()->identify, params.identify);
   EXPECT_EQ(Requests(disk, os::kIoctlScsiMiniport), 1u);
 }
 
 TEST_F(ProbeIdentification, AFailingIdentificationRemovesTheAtaObject) {
-  os::sim::SimDiskSpec spec = Spec(3);
-  spec.busType = os::sim::kBusTypeAtapi;
-  spec.identify = GoodBlock();
-  spec.identify[60] = 0x7E;
-  os::sim::SimDisk& disk = AddDisk(spec, 1024);
+  os::sim::SimDiskParams params = Params(3);
+  params.busType = os::sim::kBusTypeAtapi;
+  params.identify = GoodBlock();
+  params.identify[60] = 0x7E;
+  os::sim::SimDisk& disk = AddDisk(params, 1024);
   clNtDisk nt;
   nt.SetDevicePath(disk.DevicePath().c_str());
   nt.Probe();
@@ -188,10 +188,10 @@ TEST_F(ProbeIdentification, AFailingIdentificationRemovesTheAtaObject) {
 
 TEST_F(ProbeIdentification, UsbAndSataDisksHaveNoAtaObject) {
   for (std::uint32_t bus : {os::sim::kBusTypeUsb, os::sim::kBusTypeSata}) {
-    os::sim::SimDiskSpec spec = Spec(static_cast<int>(bus));
-    spec.busType = bus;
-    spec.identify = GoodBlock();
-    os::sim::SimDisk& disk = AddDisk(spec, 1024);
+    os::sim::SimDiskParams params = Params(static_cast<int>(bus));
+    params.busType = bus;
+    params.identify = GoodBlock();
+    os::sim::SimDisk& disk = AddDisk(params, 1024);
     clNtDisk nt;
     nt.SetDevicePath(disk.DevicePath().c_str());
     nt.Probe();

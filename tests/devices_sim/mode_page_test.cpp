@@ -38,9 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
 class ModeSense : public devtest::SimDiskTest {};
 
 TEST_F(ModeSense, CachingPageOfTheSimulatedDisk) {
-  os::sim::SimDiskSpec spec = Spec(1);
-  spec.writable = false;
-  os::sim::SimDisk& disk = AddDisk(spec, 64);
+  os::sim::SimDiskParams params = Params(1);
+  params.writable = false;
+  os::sim::SimDisk& disk = AddDisk(params, 64);
   clNtDisk nt;
   nt.SetDevicePath(disk.DevicePath().c_str());
   clNtDiskScsi scsi(&nt);

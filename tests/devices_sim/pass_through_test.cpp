@@ -97,13 +97,13 @@ TEST_P(PassThroughGolden, SentRequestMatchesOnTheSimulatedDisk) {
   const GoldenCase& c = GetParam();
   os::sim::ResetMachine();
   kvtest::TempDir dir;
-  os::sim::SimDiskSpec spec;
-  spec.interfacePath = devtest::InterfacePathFor(1);
-  spec.pathId = c.target.pathId;
-  spec.targetId = c.target.targetId;
-  spec.lun = c.target.lun;
+  os::sim::SimDiskParams params;
+  params.interfacePath = devtest::InterfacePathFor(1);
+  params.pathId = c.target.pathId;
+  params.targetId = c.target.targetId;
+  params.lun = c.target.lun;
   os::sim::SimDisk& disk =
-      os::sim::AddSimDisk(spec, clImageDisk::Create((dir / "d.img").string(), 512, 64, 1));
+      os::sim::AddSimDisk(params, clImageDisk::Create((dir / "d.img").string(), 512, 64, 1));
   disk.scsiHandler = [](os::sim::ScsiRequest& r) {
     r.answer.assign(r.length, 0x5A);
     return r.cdb[0] == 0xDF || r.cdb[0] == 0x25 || r.cdb[0] == 0x12;

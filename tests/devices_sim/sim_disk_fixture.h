@@ -43,23 +43,23 @@ protected:
   }
 
   // A USB disk numbered n (device number n, path InterfacePathFor(n)) of sectors sectors.
-  os::sim::SimDiskSpec Spec(int n) const {
-    os::sim::SimDiskSpec spec;
-    spec.interfacePath = InterfacePathFor(n);
-    spec.deviceId = "USBSTOR\\DISK&VEN_KESTOVAR&PROD_BAY_" + std::to_string(n) + "\\000000" + std::to_string(n);
-    spec.deviceNumber = n;
-    spec.vendor = "Kestovar";
-    spec.product = "Bay " + std::to_string(n) + "        ";
-    spec.revision = "1.00";
-    return spec;
+  os::sim::SimDiskParams Params(int n) const {
+    os::sim::SimDiskParams params;
+    params.interfacePath = InterfacePathFor(n);
+    params.deviceId = "USBSTOR\\DISK&VEN_KESTOVAR&PROD_BAY_" + std::to_string(n) + "\\000000" + std::to_string(n);
+    params.deviceNumber = n;
+    params.vendor = "Kestovar";
+    params.product = "Bay " + std::to_string(n) + "        ";
+    params.revision = "1.00";
+    return params;
   }
-  os::sim::SimDisk& AddDisk(const os::sim::SimDiskSpec& spec, std::uint64_t sectors, std::uint32_t sectorSize = 512) {
+  os::sim::SimDisk& AddDisk(const os::sim::SimDiskParams& params, std::uint64_t sectors, std::uint32_t sectorSize = 512) {
     auto image = clImageDisk::Create((dir_ / ("disk" + std::to_string(images_++) + ".img")).string(), sectorSize,
-                                     sectors, spec.deviceNumber);
+                                     sectors, params.deviceNumber);
     EXPECT_TRUE(image);
-    return os::sim::AddSimDisk(spec, std::move(image));
+    return os::sim::AddSimDisk(params, std::move(image));
   }
-  os::sim::SimDisk& AddDisk(int n, std::uint64_t sectors = 2048) { return AddDisk(Spec(n), sectors); }
+  os::sim::SimDisk& AddDisk(int n, std::uint64_t sectors = 2048) { return AddDisk(Params(n), sectors); }
 
   void BecomeUser() {
     os::sim::TheMachine().administrator = false;

@@ -11,7 +11,7 @@
 
 namespace {
 using docktest::Dock;
-using os::sim::SimBridgeSpec;
+using os::sim::SimBridgeParams;
 constexpr std::uint64_t kTestOffset = 62 * 512;
 
 std::vector<std::uint8_t> Sector62(os::sim::SimDisk& disk) {
@@ -56,10 +56,10 @@ struct Lettering {
 class BayLettering : public BayIdentification, public ::testing::WithParamInterface<Lettering> {};
 
 TEST_P(BayLettering, CopyTestFindsTheBaysAndRestoresSector62) {
-  SimBridgeSpec spec;
-  spec.inquiryTag = GetParam().tag;
-  spec.reportsPorts = GetParam().reportsPorts;
-  Dock dock = MakeDock(externalHub_->PortAt(1), spec, 1, true, GetParam().product);
+  SimBridgeParams params;
+  params.inquiryTag = GetParam().tag;
+  params.reportsPorts = GetParam().reportsPorts;
+  Dock dock = MakeDock(externalHub_->PortAt(1), params, 1, true, GetParam().product);
   Mark(*dock.bay[0], 3);
   Mark(*dock.bay[1], 200);
   const auto before0 = Sector62(*dock.bay[0]), before1 = Sector62(*dock.bay[1]);
@@ -81,13 +81,13 @@ INSTANTIATE_TEST_SUITE_P(Chips, BayLettering,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BayIdentification, SwappedDisksAreFoundOnTheOtherPorts) {
-  os::sim::SimBridgeSpec spec;
+  os::sim::SimBridgeParams params;
   Dock dock;
   dock.usb = PlugUsbDevice(externalHub_->PortAt(1), docktest::kDockVendor, 0x2352);
   dock.bay[0] = &AddBayDisk(dock.usb, 1);
   dock.bay[1] = &AddBayDisk(dock.usb, 2);
   // Disk 1 sits on port 1 this time.
-  dock.bridge = os::sim::AttachSimBridge(spec, *dock.bay[1], dock.bay[0]);
+  dock.bridge = os::sim::AttachSimBridge(params, *dock.bay[1], dock.bay[0]);
   auto created = Offer(dock);
   ASSERT_TRUE(created && created->baysKnown);
   EXPECT_EQ(created->Member(0).bay, 'B');
@@ -95,10 +95,10 @@ TEST_F(BayIdentification, SwappedDisksAreFoundOnTheOtherPorts) {
 }
 
 TEST_F(BayIdentification, FailingCopyLeavesTheBaysUnknownAndTheSectorsAsTheyWere) {
-  SimBridgeSpec spec;
-  spec.copyFails = true;
-  spec.reportsPorts = false;
-  Dock dock = MakeDock(externalHub_->PortAt(1), spec, 1);
+  SimBridgeParams params;
+  params.copyFails = true;
+  params.reportsPorts = false;
+  Dock dock = MakeDock(externalHub_->PortAt(1), params, 1);
   Mark(*dock.bay[0], 9);
   Mark(*dock.bay[1], 90);
   const auto before0 = Sector62(*dock.bay[0]), before1 = Sector62(*dock.bay[1]);
@@ -151,7 +151,7 @@ struct RestoreCase {
 class CopyTestRestore : public BayIdentification, public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(CopyTestRestore, EveryChangedSectorIsWrittenBackAndChecked) {
-  Dock dock = MakeDock(externalHub_->PortAt(1), SimBridgeSpec{}, 1);
+  Dock dock = MakeDock(externalHub_->PortAt(1), SimBridgeParams{}, 1);
   Mark(*dock.bay[0], 1);
   Mark(*dock.bay[1], 2);
   const auto before0 = Sector62(*dock.bay[0]), before1 = Sector62(*dock.bay[1]);
@@ -196,9 +196,9 @@ protected:
   os::sim::SimDisk& TableDisk(clUsbDevice* usb, int number, const std::string& table) {
     const auto path = dir_ / (table + std::to_string(number) + ".img");
     std::filesystem::copy_file(tables_->path() / (table + ".img"), path);
-    os::sim::SimDiskSpec spec = Spec(number);
-    spec.parent = usb->devInst;
-    return os::sim::AddSimDisk(spec, clImageDisk::Open(path.string(), 512, number));
+    os::sim::SimDiskParams params = Params(number);
+    params.parent = usb->devInst;
+    return os::sim::AddSimDisk(params, clImageDisk::Open(path.string(), 512, number));
   }
   static kvtest::TempDir* tables_;
   static bool made_;
@@ -220,7 +220,7 @@ TEST_P(BayTablePairs, CopyTestOnlyWhenSector62IsFreeOnBothDisks) {
   dock.usb = PlugUsbDevice(externalHub_->PortAt(1), docktest::kDockVendor, 0x2352);
   dock.bay[0] = &TableDisk(dock.usb, 1, GetParam().first);
   dock.bay[1] = &TableDisk(dock.usb, 2, GetParam().second);
-  dock.bridge = os::sim::AttachSimBridge(SimBridgeSpec{}, *dock.bay[0], dock.bay[1]);
+  dock.bridge = os::sim::AttachSimBridge(SimBridgeParams{}, *dock.bay[0], dock.bay[1]);
   Mark(*dock.bay[0], 5);
   Mark(*dock.bay[1], 6);
   const auto before0 = Sector62(*dock.bay[0]), before1 = Sector62(*dock.bay[1]);

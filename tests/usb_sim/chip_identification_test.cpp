@@ -6,7 +6,7 @@
 #include "tests/usb_sim/dock_fixture.h"
 
 namespace {
-using os::sim::SimBridgeSpec;
+using os::sim::SimBridgeParams;
 
 std::vector<std::uint8_t> Info(const std::string& at4, const std::string& at8) {
   std::vector<std::uint8_t> info{0xF4, 0xE7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -56,13 +56,13 @@ class ChipIdentification : public docktest::DockTest, public ::testing::WithPara
 
 TEST_P(ChipIdentification, GivesTheChipCode) {
   const Case& c = GetParam();
-  SimBridgeSpec spec;
-  spec.inquiryTag = c.tag;
-  spec.chipInfo = c.info;
-  spec.revisionRegister = c.revision;
-  spec.inquiryVendor = c.vendor;
+  SimBridgeParams params;
+  params.inquiryTag = c.tag;
+  params.chipInfo = c.info;
+  params.revisionRegister = c.revision;
+  params.inquiryVendor = c.vendor;
   os::sim::SimDisk& sim = AddBayDisk(nullptr, 1);
-  auto bridge = os::sim::AttachSimBridge(spec, sim, nullptr);
+  auto bridge = os::sim::AttachSimBridge(params, sim, nullptr);
   clNtDisk* disk = ProgramDisk(1, nullptr);
   ASSERT_TRUE(disk && disk->GetScsi());
   EXPECT_EQ(IdentifyChip(*disk->GetScsi()), c.expected);

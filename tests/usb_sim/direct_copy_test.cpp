@@ -16,17 +16,17 @@
 
 namespace {
 using docktest::Dock;
-using os::sim::SimBridgeSpec;
+using os::sim::SimBridgeParams;
 constexpr std::uint32_t kSector = 512;
 
 class DirectCopy : public docktest::DockTest {
 protected:
   // The two disks of a JM352 dock with known bays.
-  void MakeReadyDock(std::uint64_t sectors, const SimBridgeSpec& spec = SimBridgeSpec{}) {
+  void MakeReadyDock(std::uint64_t sectors, const SimBridgeParams& params = SimBridgeParams{}) {
     dock_.usb = PlugUsbDevice(externalHub_->PortAt(1), docktest::kDockVendor, 0x2352);
     dock_.bay[0] = &AddBayDisk(dock_.usb, 1, sectors);
     dock_.bay[1] = &AddBayDisk(dock_.usb, 2, sectors);
-    dock_.bridge = os::sim::AttachSimBridge(spec, *dock_.bay[0], dock_.bay[1]);
+    dock_.bridge = os::sim::AttachSimBridge(params, *dock_.bay[0], dock_.bay[1]);
     source_ = ProgramDisk(1, dock_.usb);
     destination_ = ProgramDisk(2, dock_.usb);
     device_ = CreateDockDevice(source_);
@@ -80,7 +80,7 @@ TEST_F(DirectCopy, ChecksAndFailures) {
   Cancel(&root);
   EXPECT_FALSE(device_->CopyDirect(source_, destination_, 0, 0, 10, &step));
   EXPECT_EQ(dock_.bridge->copyCounts.size(), 1u);
-  dock_.bridge->spec.copyFails = true;
+  dock_.bridge->params.copyFails = true;
   EXPECT_FALSE(device_->CopyDirect(source_, destination_, 0, 0, 10, nullptr));
   // A removal clears the bays, and the dock no longer copies by itself.
   ASSERT_TRUE(device_->RemoveDisk(destination_));

@@ -110,9 +110,9 @@ protected:
   // A disk in a bay: a USB disk hanging under the USB device's node.
   os::sim::SimDisk& AddBayDisk(clUsbDevice* usb, int number, std::uint64_t sectors = 4096,
                                std::uint32_t sectorSize = 512) {
-    os::sim::SimDiskSpec spec = Spec(number);
-    spec.parent = usb ? usb->devInst : 0;
-    return AddDisk(spec, sectors, sectorSize);
+    os::sim::SimDiskParams params = Params(number);
+    params.parent = usb ? usb->devInst : 0;
+    return AddDisk(params, sectors, sectorSize);
   }
 
   // The program's disk of that number, enumerated and bound to its USB device.
@@ -131,13 +131,13 @@ protected:
   }
 
   // The dock USB device on a port with its bridge and disks in its bays.
-  Dock MakeDock(clUsbPort* port, const os::sim::SimBridgeSpec& spec, int firstNumber, bool twoDisks = true,
+  Dock MakeDock(clUsbPort* port, const os::sim::SimBridgeParams& params, int firstNumber, bool twoDisks = true,
                 std::uint16_t product = 0x2352) {
     Dock dock;
     dock.usb = PlugUsbDevice(port, kDockVendor, product);
     dock.bay[0] = &AddBayDisk(dock.usb, firstNumber);
     if (twoDisks) dock.bay[1] = &AddBayDisk(dock.usb, firstNumber + 1);
-    dock.bridge = os::sim::AttachSimBridge(spec, *dock.bay[0], dock.bay[1]);
+    dock.bridge = os::sim::AttachSimBridge(params, *dock.bay[0], dock.bay[1]);
     return dock;
   }
 

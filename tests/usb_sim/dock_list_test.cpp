@@ -11,7 +11,7 @@
 
 namespace {
 using docktest::Dock;
-using os::sim::SimBridgeSpec;
+using os::sim::SimBridgeParams;
 
 class RecordingHost : public clDockListHost {
 public:
@@ -27,8 +27,8 @@ class DockList : public docktest::DockTest {
 protected:
   void SetUp() override {
     docktest::DockTest::SetUp();
-    a_ = MakeDock(externalHub_->PortAt(1), SimBridgeSpec{}, 1);
-    SimBridgeSpec jm551;
+    a_ = MakeDock(externalHub_->PortAt(1), SimBridgeParams{}, 1);
+    SimBridgeParams jm551;
     jm551.inquiryTag = "j551";
     b_ = MakeDock(otherHub_->PortAt(1), jm551, 3, true, 0x2551);
     for (int n = 1; n <= 4; ++n) disk_[n] = ProgramDisk(n, n <= 2 ? a_.usb : b_.usb);
@@ -117,8 +117,8 @@ TEST_F(DockList, DiskWithoutMediumIsNotOffered) {
 }
 
 TEST_F(DockList, UnknownBayIsLabelledUsbAndFindByNumberSkipsRemovedDisks) {
-  a_.bridge->spec.reportsPorts = false;
-  a_.bridge->spec.copyFails = true;
+  a_.bridge->params.reportsPorts = false;
+  a_.bridge->params.copyFails = true;
   clKestovarDeviceList list(&host_, &disks_);
   list.OnDiskArrival(disk_[1]);
   list.OnDiskArrival(disk_[2]);

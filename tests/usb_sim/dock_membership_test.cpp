@@ -7,14 +7,14 @@
 
 namespace {
 using docktest::Dock;
-using os::sim::SimBridgeSpec;
+using os::sim::SimBridgeParams;
 
 class DockMembership : public docktest::DockTest {};
 
 TEST_F(DockMembership, SecondDiskOfTheSameUsbDeviceJoinsWithTheFirstsChipCode) {
-  SimBridgeSpec spec;
-  spec.inquiryTag = "j539";  // no bay copy: membership alone
-  Dock dock = MakeDock(externalHub_->PortAt(1), spec, 1);
+  SimBridgeParams params;
+  params.inquiryTag = "j539";  // no bay copy: membership alone
+  Dock dock = MakeDock(externalHub_->PortAt(1), params, 1);
   clNtDisk* first = ProgramDisk(1, dock.usb);
   clNtDisk* second = ProgramDisk(2, dock.usb);
   auto created = CreateDockDevice(first);
@@ -35,14 +35,14 @@ struct Placement {
 class DockPlacement : public DockMembership, public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(DockPlacement, DiskOfAnotherUsbDevice) {
-  SimBridgeSpec spec;
-  spec.inquiryTag = "j539";
+  SimBridgeParams params;
+  params.inquiryTag = "j539";
   clUsbPort* firstPort = GetParam().hub == 2 ? rootHub_.PortAt(3) : externalHub_->PortAt(1);
   clUsbPort* secondPort = GetParam().hub == 0   ? externalHub_->PortAt(2)
                           : GetParam().hub == 1 ? otherHub_->PortAt(1)
                                                 : rootHub_.PortAt(4);
-  Dock a = MakeDock(firstPort, spec, 1, false);
-  Dock b = MakeDock(secondPort, spec, 2, false);
+  Dock a = MakeDock(firstPort, params, 1, false);
+  Dock b = MakeDock(secondPort, params, 2, false);
   auto created = CreateDockDevice(ProgramDisk(1, a.usb));
   ASSERT_TRUE(created);
   clNtDisk* other = ProgramDisk(2, b.usb);
@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Hubs, DockPlacement,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DockMembership, PlainUsbDiskOnTheSameHubDoesNotJoin) {
-  SimBridgeSpec spec;
-  spec.inquiryTag = "j539";
-  Dock a = MakeDock(externalHub_->PortAt(1), spec, 1, false);
+  SimBridgeParams params;
+  params.inquiryTag = "j539";
+  Dock a = MakeDock(externalHub_->PortAt(1), params, 1, false);
   clUsbDevice* stick = PlugUsbDevice(externalHub_->PortAt(3), 0x0781, 0x5567, "Stick Maker");
   AddBayDisk(stick, 5);
   auto created = CreateDockDevice(ProgramDisk(1, a.usb));
@@ -70,7 +70,7 @@ TEST_F(DockMembership, PlainUsbDiskOnTheSameHubDoesNotJoin) {
 }
 
 TEST_F(DockMembership, RemovingTheFirstDiskMovesTheSecondDown) {
-  Dock dock = MakeDock(externalHub_->PortAt(1), SimBridgeSpec{}, 1);
+  Dock dock = MakeDock(externalHub_->PortAt(1), SimBridgeParams{}, 1);
   clNtDisk* first = ProgramDisk(1, dock.usb);
   clNtDisk* second = ProgramDisk(2, dock.usb);
   auto created = CreateDockDevice(first);

@@ -7,7 +7,7 @@
 
 namespace {
 using docktest::Dock;
-using os::sim::SimBridgeSpec;
+using os::sim::SimBridgeParams;
 
 class DockRecognition : public docktest::DockTest {
 protected:
@@ -15,7 +15,7 @@ protected:
 };
 
 TEST_F(DockRecognition, Jm352DockFromItsFirstDisk) {
-  Dock dock = MakeDock(externalHub_->PortAt(1), SimBridgeSpec{}, 1, false);
+  Dock dock = MakeDock(externalHub_->PortAt(1), SimBridgeParams{}, 1, false);
   clNtDisk* disk = FirstDiskOf(dock, 1);
   ASSERT_TRUE(disk);
   auto created = CreateDockDevice(disk);
@@ -33,9 +33,9 @@ TEST_F(DockRecognition, Jm352DockFromItsFirstDisk) {
 }
 
 TEST_F(DockRecognition, ExactlyFortyInquiryBytesWithJ551MakeAJm551Dock) {
-  SimBridgeSpec spec;
-  spec.inquiryTag = "j551";
-  Dock dock = MakeDock(externalHub_->PortAt(1), spec, 1, false, 0x2551);
+  SimBridgeParams params;
+  params.inquiryTag = "j551";
+  Dock dock = MakeDock(externalHub_->PortAt(1), params, 1, false, 0x2551);
   clNtDisk* disk = FirstDiskOf(dock, 1);
   auto created = CreateDockDevice(disk);
   ASSERT_TRUE(created);
@@ -46,9 +46,9 @@ TEST_F(DockRecognition, ExactlyFortyInquiryBytesWithJ551MakeAJm551Dock) {
 }
 
 TEST_F(DockRecognition, OtherChipCodesMakeAPlainUsbDock) {
-  SimBridgeSpec spec;
-  spec.inquiryTag = "j539";
-  Dock dock = MakeDock(externalHub_->PortAt(1), spec, 1);
+  SimBridgeParams params;
+  params.inquiryTag = "j539";
+  Dock dock = MakeDock(externalHub_->PortAt(1), params, 1);
   auto created = CreateDockDevice(FirstDiskOf(dock, 1));
   ASSERT_TRUE(created);
   EXPECT_EQ(dynamic_cast<clJm352KestovarDevice*>(created.get()), nullptr);
@@ -61,15 +61,15 @@ TEST_F(DockRecognition, OtherChipCodesMakeAPlainUsbDock) {
 
 struct Rejection {
   const char* name;
-  void (*change)(docktest::Dock&, os::sim::SimDiskSpec&, SimBridgeSpec&, std::string& maker,
+  void (*change)(docktest::Dock&, os::sim::SimDiskParams&, SimBridgeParams&, std::string& maker,
                  std::uint16_t& product);
 };
 
 class DockRejection : public DockRecognition, public ::testing::WithParamInterface<Rejection> {};
 
 TEST_P(DockRejection, GetsNoDock) {
-  os::sim::SimDiskSpec disk = Spec(1);
-  SimBridgeSpec bridge;
+  os::sim::SimDiskParams disk = Params(1);
+  SimBridgeParams bridge;
   std::string maker = docktest::kDockMaker;
   std::uint16_t product = 0x2352;
   Dock dock;
@@ -93,13 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"OddStringLength", [](auto&, auto&, auto&, std::string& m, auto&) { m = "odd"; }},
         Rejection{"StringLongerThanAnswer", [](auto&, auto&, auto&, std::string& m, auto&) { m = "long"; }},
         Rejection{"WrongProduct", [](auto&, auto&, auto&, auto&, std::uint16_t& p) { p = 0x2338; }},
-        Rejection{"RemovableMedia", [](auto&, os::sim::SimDiskSpec& d, auto&, auto&, auto&) { d.removableMedia = true; }},
-        Rejection{"NotOnUsb", [](auto&, os::sim::SimDiskSpec& d, auto&, auto&, auto&) { d.busType = os::sim::kBusTypeSata; }},
-        Rejection{"CbmBridge", [](auto&, auto&, SimBridgeSpec& b, auto&, auto&) {
+        Rejection{"RemovableMedia", [](auto&, os::sim::SimDiskParams& d, auto&, auto&, auto&) { d.removableMedia = true; }},
+        Rejection{"NotOnUsb", [](auto&, os::sim::SimDiskParams& d, auto&, auto&, auto&) { d.busType = os::sim::kBusTypeSata; }},
+        Rejection{"CbmBridge", [](auto&, auto&, SimBridgeParams& b, auto&, auto&) {
                     b.inquiryTag.clear();
                     b.inquiryVendor = "CBM";
                   }},
-        Rejection{"NoChipAnswers", [](auto&, auto&, SimBridgeSpec& b, auto&, auto&) {
+        Rejection{"NoChipAnswers", [](auto&, auto&, SimBridgeParams& b, auto&, auto&) {
                     b.inquiryTag.clear();
                     b.chipInfo.clear();
                   }}),
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DockRecognition, DiskWithoutUsbDeviceGetsNoDock) {
   os::sim::SimDisk& sim = AddBayDisk(nullptr, 1);
-  os::sim::AttachSimBridge(SimBridgeSpec{}, sim, nullptr);
+  os::sim::AttachSimBridge(SimBridgeParams{}, sim, nullptr);
   EXPECT_FALSE(CreateDockDevice(ProgramDisk(1, nullptr)));
 }
 }  // namespace
