@@ -59,49 +59,25 @@ void clCustomFileSystemDriveProcess::FreeBuffers() {
   clusterBitmapBytes = 0;
 }
 
-bool clCustomFileSystemDriveProcess::CopySectors(std::uint64_t sourceSector, std::uint64_t destinationSector,
-                                                 std::uint64_t byteCount, clStep* step) {
-  const VolumeGeometry* s = SourceGeometry();
-  const VolumeGeometry* d = DestinationGeometry();
-  if (s == nullptr || d == nullptr || s->bytesPerSector == 0 || d->bytesPerSector == 0) return false;
-  // A count that ends inside a sector still moves that whole sector.
-  const std::uint64_t room = std::max(CeilDiv(kCopyChunkBytes, s->bytesPerSector) * s->bytesPerSector,
-                                      CeilDiv(kCopyChunkBytes, d->bytesPerSector) * d->bytesPerSector);
-  if (!EnsureBuffer(room)) return false;
-  while (byteCount != 0) {
-    const std::uint64_t chunk = std::min<std::uint64_t>(byteCount, kCopyChunkBytes);
-    const auto readCount = static_cast<std::uint32_t>(CeilDiv(chunk, s->bytesPerSector));
-    const auto writeCount = static_cast<std::uint32_t>(CeilDiv(chunk, d->bytesPerSector));
-    const std::size_t readBytes = std::size_t{readCount} * s->bytesPerSector;
-    const std::size_t writeBytes = std::size_t{writeCount} * d->bytesPerSector;
-    if (!ReadSource(sourceSector, Buffer(), readCount)) return false;
-    if (writeBytes > readBytes) std::fill(buffer.get() + readBytes, buffer.get() + writeBytes, std::uint8_t{0});
-    if (!CountRead(step, chunk)) return false;
-    if (!WriteDestinationData(destinationSector, Buffer(), writeCount)) return false;
-    if (!CountWritten(step, chunk)) return false;
-    sourceSector += readCount;
-    destinationSector += writeCount;
-    byteCount -= chunk;
-  }
-  return true;
-}
-
-bool clCustomFileSystemDriveProcess::CopyExtentsTo(const ExtentList& extents, std::uint64_t destinationSector,
-                                                   std::uint64_t sourceOffset, std::uint64_t byteCount,
-                                                   clStep* step) {
+// The 1 MiB loop both copies share: `read`(sector offset, count) fills the buffer from the
+// source; a count that ends inside a sector still moves that whole sector.
+template <typename ReadFn>
+bool clCustomFileSystemDriveProcess::CopyChunks(std::uint64_t destinationSector, std::uint64_t byteCount,
+                                                clStep* step, ReadFn read) {
   const VolumeGeometry* s = SourceGeometry();
   const VolumeGeometry* d = DestinationGeometry();
   if (s == nullptr || d == nullptr || s->bytesPerSector == 0 || d->bytesPerSector == 0) return false;
   const std::uint64_t room = std::max(CeilDiv(kCopyChunkBytes, s->bytesPerSector) * s->bytesPerSector,
                                       CeilDiv(kCopyChunkBytes, d->bytesPerSector) * d->bytesPerSector);
   if (!EnsureBuffer(room)) return false;
+  std::uint64_t sourceOffset = 0;
   while (byteCount != 0) {
     const std::uint64_t chunk = std::min<std::uint64_t>(byteCount, kCopyChunkBytes);
     const auto readCount = static_cast<std::uint32_t>(CeilDiv(chunk, s->bytesPerSector));
     const auto writeCount = static_cast<std::uint32_t>(CeilDiv(chunk, d->bytesPerSector));
     const std::size_t readBytes = std::size_t{readCount} * s->bytesPerSector;
     const std::size_t writeBytes = std::size_t{writeCount} * d->bytesPerSector;
-    if (!ReadSourceExtents(extents, Buffer(), sourceOffset, readCount)) return false;
+    if (!read(sourceOffset, readCount)) return false;
     if (writeBytes > readBytes) std::fill(buffer.get() + readBytes, buffer.get() + writeBytes, std::uint8_t{0});
     if (!CountRead(step, chunk)) return false;
     if (!WriteDestinationData(destinationSector, Buffer(), writeCount)) return false;
@@ -111,6 +87,21 @@ bool clCustomFileSystemDriveProcess::CopyExtentsTo(const ExtentList& extents, st
     byteCount -= chunk;
   }
   return true;
+}
+
+bool clCustomFileSystemDriveProcess::CopySectors(std::uint64_t sourceSector, std::uint64_t destinationSector,
+                                                 std::uint64_t byteCount, clStep* step) {
+  return CopyChunks(destinationSector, byteCount, step, [&](std::uint64_t offset, std::uint32_t count) {
+    return ReadSource(sourceSector + offset, Buffer(), count);
+  });
+}
+
+bool clCustomFileSystemDriveProcess::CopyExtentsTo(const ExtentList& extents, std::uint64_t destinationSector,
+                                                   std::uint64_t sourceOffset, std::uint64_t byteCount,
+                                                   clStep* step) {
+  return CopyChunks(destinationSector, byteCount, step, [&](std::uint64_t offset, std::uint32_t count) {
+    return ReadSourceExtents(extents, Buffer(), sourceOffset + offset, count);
+  });
 }
 
 bool clCustomFileSystemDriveProcess::CopyExtentsToExtents(const ExtentList& source, const ExtentList& destination,

@@ -73,6 +73,8 @@ protected:
   clCustomFileSystemDriveProcess() = default;
 
 private:
+  template <typename ReadFn>
+  bool CopyChunks(std::uint64_t destinationSector, std::uint64_t byteCount, clStep* step, ReadFn read);
   // Zeros to destination data-area sectors, in buffer-sized pieces.
   bool WriteDestinationZeros(std::uint64_t sector, std::uint64_t count, clStep* step);
 };
