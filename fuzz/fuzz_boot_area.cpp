@@ -15,45 +15,31 @@
 #include "engine/first_boot_loader.h"
 #include "engine/first_boot_loader_layout.h"
 #include "os/sim/resources.h"
+#include "tests/support/test_disk.h"
 
 namespace {
 
 constexpr std::uint64_t kDiskSectors = 80;
 
-class FuzzDisk : public clSectorDisk {
+class FuzzDisk : public clTestDisk {
 public:
   FuzzDisk(std::uint32_t sectorSize, bool writable)
-      : bytes(static_cast<std::size_t>(kDiskSectors) * sectorSize, 0), sectorSize_(sectorSize), writable_(writable) {}
-  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
-    heads = 255;
-    perTrack = 63;
+      : clTestDisk(kDiskSectors, sectorSize), bytes(static_cast<std::size_t>(kDiskSectors) * sectorSize, 0), writable_(writable) {}
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
+    if (!OnDisk(lba, count)) return false;
+    std::memcpy(buffer, bytes.data() + lba * sectorBytes, std::size_t{count} * sectorBytes);
     return true;
   }
-  std::uint32_t GetSectorSize() override { return sectorSize_; }
-  std::uint64_t GetSectorCount() override { return kDiskSectors; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
-    if (lba > kDiskSectors || count > kDiskSectors - lba) return false;
-    std::memcpy(buffer, bytes.data() + lba * sectorSize_, std::size_t{count} * sectorSize_);
-    return true;
-  }
-  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
     if (!writable_ || lba > writeLimit || count > writeLimit - lba) std::abort();
-    std::memcpy(bytes.data() + lba * sectorSize_, buffer, std::size_t{count} * sectorSize_);
+    std::memcpy(bytes.data() + lba * sectorBytes, buffer, std::size_t{count} * sectorBytes);
     return true;
   }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 0; }
-  bool IsRemoved() const override { return false; }
 
   std::vector<std::uint8_t> bytes;
   std::uint64_t writeLimit = 0;  // writes stay below this LBA
 
 private:
-  std::uint32_t sectorSize_;
   bool writable_;
 };
 

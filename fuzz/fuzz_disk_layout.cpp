@@ -11,66 +11,53 @@
 
 #include "engine/clone_plan.h"
 #include "engine/segments.h"
+#include "tests/support/test_disk.h"
 
 namespace {
 
 // A disk over bytes: sectors past the data read as zeros up to the claimed size; writes
 // go to a sparse map so a large claimed disk costs nothing.
-class BufferDisk : public clSectorDisk {
+class BufferDisk : public clTestDisk {
 public:
   BufferDisk(const std::uint8_t* data, std::size_t size, std::uint32_t sectorSize, std::uint64_t sectors)
-      : data_(data), size_(size), sectorSize_(sectorSize), sectors_(sectors) {}
+      : clTestDisk(sectors, sectorSize), data_(data), size_(size) {}
 
-  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
-    heads = 255;
-    perTrack = 63;
-    return true;
-  }
-  std::uint32_t GetSectorSize() override { return sectorSize_; }
-  std::uint64_t GetSectorCount() override { return sectors_; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = std::uint64_t{high} << 32 | low;
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
     ++reads;
-    if (lba > sectors_ || count > sectors_ - lba) return false;
+    if (!OnDisk(lba, count)) return false;
     auto* out = static_cast<std::uint8_t*>(buffer);
-    for (std::uint32_t i = 0; i < count; ++i, out += sectorSize_) {
-      const std::uint64_t at = (lba + i) * sectorSize_;
-      std::memset(out, 0, sectorSize_);
+    for (std::uint32_t i = 0; i < count; ++i, out += sectorBytes) {
+      const std::uint64_t at = (lba + i) * sectorBytes;
+      std::memset(out, 0, sectorBytes);
       const auto written = writes_.find(lba + i);
       if (written != writes_.end()) {
-        std::memcpy(out, written->second.data(), sectorSize_);
+        std::memcpy(out, written->second.data(), sectorBytes);
       } else if (at < size_) {
-        std::memcpy(out, data_ + at, static_cast<std::size_t>(std::min<std::uint64_t>(sectorSize_, size_ - at)));
+        std::memcpy(out, data_ + at, static_cast<std::size_t>(std::min<std::uint64_t>(sectorBytes, size_ - at)));
       }
     }
     return true;
   }
-  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = std::uint64_t{high} << 32 | low;
-    if (lba > sectors_ || count > sectors_ - lba) std::abort();  // the plan never writes outside a disk
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
+    if (!OnDisk(lba, count)) std::abort();  // the plan never writes outside a disk
     const auto* in = static_cast<const std::uint8_t*>(buffer);
-    for (std::uint32_t i = 0; i < count; ++i, in += sectorSize_) writes_[lba + i].assign(in, in + sectorSize_);
+    for (std::uint32_t i = 0; i < count; ++i, in += sectorBytes) writes_[lba + i].assign(in, in + sectorBytes);
     return true;
   }
-  void CloseDevice() override {}
   bool ClearDriveLayout(std::uint32_t) override { return true; }
   bool WriteDriveLayout(std::uint32_t, const std::uint8_t* entries, std::uint32_t entryCount,
                         std::uint32_t bytesPerSector) override {
-    if (entries == nullptr || entryCount == 0 || bytesPerSector != sectorSize_) std::abort();
+    if (entries == nullptr || entryCount == 0 || bytesPerSector != sectorBytes) std::abort();
     volatile std::uint8_t last = entries[std::size_t{entryCount} * kMbrEntryBytes - 1];
     (void)last;
     return true;
   }
-  std::int32_t DiskNumber() const override { return 0; }
-  bool IsRemoved() const override { return false; }
 
   std::uint64_t reads = 0;
 
 private:
   const std::uint8_t* data_;
   std::size_t size_;
-  std::uint32_t sectorSize_;
-  std::uint64_t sectors_;
   std::map<std::uint64_t, std::vector<std::uint8_t>> writes_;
 };
 

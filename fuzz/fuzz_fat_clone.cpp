@@ -14,6 +14,7 @@
 #include "engine/fat_folders_clone.h"
 #include "engine/kestovar_process.h"
 #include "engine/volume_kind.h"
+#include "tests/support/test_disk.h"
 
 namespace {
 
@@ -28,19 +29,11 @@ constexpr std::uint64_t kDestinationStart = 4096;
 
 // A disk whose sectors are kept only where the input gave them; reads elsewhere are
 // zeros. Any write is fatal: the source is never written.
-class SourceDisk : public clSectorDisk {
+class SourceDisk : public clTestDisk {
 public:
-  explicit SourceDisk(std::uint64_t sectors) : sectors_(sectors) {}
-  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
-    heads = 255;
-    perTrack = 63;
-    return true;
-  }
-  std::uint32_t GetSectorSize() override { return kSector; }
-  std::uint64_t GetSectorCount() override { return sectors_; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
-    if (lba > sectors_ || count > sectors_ - lba) return false;
+  explicit SourceDisk(std::uint64_t sectors) : clTestDisk(sectors, kSector, 1) {}
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
+    if (!OnDisk(lba, count)) return false;
     auto* out = static_cast<std::uint8_t*>(buffer);
     for (std::uint32_t i = 0; i < count; ++i) {
       if (lba + i == unreadable) return false;
@@ -50,35 +43,21 @@ public:
     }
     return true;
   }
-  bool WriteSectors(std::uint32_t, std::uint32_t, const void*, std::uint32_t) override { std::abort(); }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 1; }
-  bool IsRemoved() const override { return false; }
+  bool WriteAt(std::uint64_t, const void*, std::uint32_t) override { std::abort(); }
 
   std::map<std::uint64_t, std::vector<std::uint8_t>> sectors;
   std::uint64_t unreadable = ~std::uint64_t{0};
 
-private:
-  std::uint64_t sectors_;
 };
 
 // Checks every write against the partition and keeps nothing: the clone never reads
 // the destination back.
-class DestinationDisk : public clSectorDisk {
+class DestinationDisk : public clTestDisk {
 public:
-  DestinationDisk(std::uint64_t first, std::uint64_t length) : first_(first), length_(length) {}
-  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
-    heads = 255;
-    perTrack = 63;
-    return true;
-  }
-  std::uint32_t GetSectorSize() override { return kSector; }
-  std::uint64_t GetSectorCount() override { return first_ + length_ + 64; }
-  bool ReadSectors(std::uint32_t, std::uint32_t, void*, std::uint32_t) override { return false; }
-  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+  DestinationDisk(std::uint64_t first, std::uint64_t length)
+      : clTestDisk(first + length + 64, kSector, 2), first_(first), length_(length) {}
+  bool ReadAt(std::uint64_t, void*, std::uint32_t) override { return false; }
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
     if (lba < first_ || count > length_ || lba - first_ > length_ - count) std::abort();
     // Touch the bytes, so a buffer shorter than the request shows under the sanitizers.
     volatile std::uint8_t sink = 0;
@@ -87,11 +66,6 @@ public:
     (void)sink;
     return true;
   }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 2; }
-  bool IsRemoved() const override { return false; }
 
 private:
   std::uint64_t first_, length_;

@@ -10,6 +10,7 @@
 #include "common/byte_order.h"
 #include "engine/clone_disk_drive_read.h"
 #include "engine/fixed_disk_drive_write.h"
+#include "tests/support/test_disk.h"
 
 namespace {
 
@@ -18,37 +19,23 @@ constexpr std::size_t kHeader = 48;
 constexpr std::uint8_t kOutside = 0xA5;
 
 // A disk in memory whose every transfer is checked against the partition it may touch.
-class BoundedDisk : public clSectorDisk {
+class BoundedDisk : public clTestDisk {
 public:
   BoundedDisk(std::uint64_t sectors, std::uint64_t first, std::uint64_t length)
-      : bytes(static_cast<std::size_t>(sectors) * kSector, kOutside), sectors_(sectors), first_(first), length_(length) {}
-  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
-    heads = 255;
-    perTrack = 63;
-    return true;
-  }
-  std::uint32_t GetSectorSize() override { return kSector; }
-  std::uint64_t GetSectorCount() override { return sectors_; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+      : clTestDisk(sectors, kSector), bytes(static_cast<std::size_t>(sectors) * kSector, kOutside), first_(first), length_(length) {}
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
     Check(lba, count);
     if (count == 0) return true;
     if (lba <= first_ + 3 && first_ + 3 - lba < count) return false;  // one unreadable sector exercises the tolerant read
     std::memcpy(buffer, bytes.data() + lba * kSector, std::size_t{count} * kSector);
     return true;
   }
-  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
     Check(lba, count);
     if (count == 0) return true;
     std::memcpy(bytes.data() + lba * kSector, buffer, std::size_t{count} * kSector);
     return true;
   }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 0; }
-  bool IsRemoved() const override { return false; }
 
   std::vector<std::uint8_t> bytes;
 
@@ -56,7 +43,7 @@ private:
   void Check(std::uint64_t lba, std::uint32_t count) const {
     if (lba < first_ || count > length_ || lba - first_ > length_ - count) std::abort();
   }
-  std::uint64_t sectors_, first_, length_;
+  std::uint64_t first_, length_;
 };
 
 struct NoWait : clIdleWait {

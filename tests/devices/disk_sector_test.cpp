@@ -6,33 +6,27 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_disk.h"
+
 namespace {
 // A disk in memory that records every write request.
-class clRecordingDisk : public clSectorDisk {
+class clRecordingDisk : public clTestDisk {
 public:
-  clRecordingDisk(std::uint32_t sectorSize, std::uint64_t sectors) : sectorSize_(sectorSize), data_(sectorSize * sectors) {}
+  clRecordingDisk(std::uint32_t sectorSize, std::uint64_t sectors)
+      : clTestDisk(sectors, sectorSize), data_(sectorSize * sectors) {}
 
   bool GetGeometry(std::uint32_t&, std::uint32_t&) override { return false; }
-  std::uint32_t GetSectorSize() override { return sectorSize_; }
-  std::uint64_t GetSectorCount() override { return sectorSize_ ? data_.size() / sectorSize_ : 0; }
-  bool ReadSectors(std::uint32_t lo, std::uint32_t hi, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{hi} << 32) | lo;
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
     if (failReads || lba + count > GetSectorCount()) return false;
-    std::memcpy(buffer, data_.data() + lba * sectorSize_, std::size_t{count} * sectorSize_);
+    std::memcpy(buffer, data_.data() + lba * sectorBytes, std::size_t{count} * sectorBytes);
     return true;
   }
-  bool WriteSectors(std::uint32_t lo, std::uint32_t hi, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{hi} << 32) | lo;
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
     writes.emplace_back(lba, count);
     if (writes.size() == failWriteNumber || lba + count > GetSectorCount()) return false;
-    std::memcpy(data_.data() + lba * sectorSize_, buffer, std::size_t{count} * sectorSize_);
+    std::memcpy(data_.data() + lba * sectorBytes, buffer, std::size_t{count} * sectorBytes);
     return true;
   }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 0; }
-  bool IsRemoved() const override { return false; }
 
   std::vector<std::uint8_t>& data() { return data_; }
   std::vector<std::pair<std::uint64_t, std::uint32_t>> writes;
@@ -40,7 +34,6 @@ public:
   bool failReads = false;
 
 private:
-  std::uint32_t sectorSize_;
   std::vector<std::uint8_t> data_;
 };
 

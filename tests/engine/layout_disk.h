@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/crc32.h"
-#include "devices/disk_sector.h"
+#include "tests/support/test_disk.h"
 
 namespace kvtest {
 
@@ -27,41 +27,31 @@ inline std::uint32_t Get32At(const std::uint8_t* at) {
 inline std::uint64_t Get64At(const std::uint8_t* at) { return Get32At(at) | std::uint64_t{Get32At(at + 4)} << 32; }
 
 // Sectors never written read as zeros; only the written ones take memory.
-class SparseDisk : public clSectorDisk {
+class SparseDisk : public clTestDisk {
 public:
   explicit SparseDisk(std::uint64_t sectors, std::uint32_t sectorSize = 512, std::int32_t number = 3)
-      : sectors_(sectors), sectorSize_(sectorSize), number_(number) {}
+      : clTestDisk(sectors, sectorSize, number) {}
 
-  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
-    heads = 255;
-    perTrack = 63;
-    return true;
-  }
-  std::uint32_t GetSectorSize() override { return sectorSize_; }
-  std::uint64_t GetSectorCount() override { return sectors_; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = std::uint64_t{high} << 32 | low;
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
     ++readCalls;
-    if (lba > sectors_ || count > sectors_ - lba) return false;
+    if (!OnDisk(lba, count)) return false;
     auto* out = static_cast<std::uint8_t*>(buffer);
     for (std::uint32_t i = 0; i < count; ++i) {
       const auto it = data.find(lba + i);
-      if (it == data.end()) std::memset(out + std::size_t{i} * sectorSize_, 0, sectorSize_);
-      else std::memcpy(out + std::size_t{i} * sectorSize_, it->second.data(), sectorSize_);
+      if (it == data.end()) std::memset(out + std::size_t{i} * sectorBytes, 0, sectorBytes);
+      else std::memcpy(out + std::size_t{i} * sectorBytes, it->second.data(), sectorBytes);
     }
     return true;
   }
-  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = std::uint64_t{high} << 32 | low;
-    if (lba > sectors_ || count > sectors_ - lba || failWrites) return false;
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
+    if (!OnDisk(lba, count) || failWrites) return false;
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     for (std::uint32_t i = 0; i < count; ++i)
-      data[lba + i].assign(in + std::size_t{i} * sectorSize_, in + std::size_t{i + 1} * sectorSize_);
+      data[lba + i].assign(in + std::size_t{i} * sectorBytes, in + std::size_t{i + 1} * sectorBytes);
     writes.push_back(lba);
     return true;
   }
   void CloseDevice() override { ++closeCalls; }
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
   bool WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries, std::uint32_t entryCount,
                         std::uint32_t bytesPerSector) override {
     layoutCalls.push_back({signature, std::vector<std::uint8_t>(entries, entries + std::size_t{entryCount} * 16),
@@ -78,12 +68,10 @@ public:
     }
     return true;
   }
-  std::int32_t DiskNumber() const override { return number_; }
-  bool IsRemoved() const override { return false; }
 
   std::vector<std::uint8_t>& Sector(std::uint64_t lba) {
     auto& s = data[lba];
-    s.resize(sectorSize_, 0);
+    s.resize(sectorBytes, 0);
     return s;
   }
 
@@ -100,11 +88,6 @@ public:
   bool applyLayout = true;  // a request of at most four entries lands in sector 0
   bool failWrites = false;
   std::uint64_t readCalls = 0, closeCalls = 0;
-
-private:
-  std::uint64_t sectors_;
-  std::uint32_t sectorSize_;
-  std::int32_t number_;
 };
 
 struct Slot {

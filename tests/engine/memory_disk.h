@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "devices/disk_sector.h"
+#include "tests/support/test_disk.h"
 
 namespace kvtest {
 
@@ -17,10 +17,10 @@ struct DiskCall {
   bool operator==(const DiskCall&) const = default;
 };
 
-class MemoryDisk : public clSectorDisk {
+class MemoryDisk : public clTestDisk {
 public:
   explicit MemoryDisk(std::uint64_t sectors, std::uint32_t sectorSize = 512)
-      : sectorSize_(sectorSize), sectors_(sectors), data(static_cast<std::size_t>(sectors * sectorSize), 0) {}
+      : clTestDisk(sectors, sectorSize, 1), data(static_cast<std::size_t>(sectors * sectorSize), 0) {}
 
   bool GetGeometry(std::uint32_t& tracksPerCylinder, std::uint32_t& sectorsPerTrack) override {
     if (!geometryOk) return false;
@@ -28,40 +28,33 @@ public:
     sectorsPerTrack = 63;
     return true;
   }
-  std::uint32_t GetSectorSize() override { return sectorSize_; }
-  std::uint64_t GetSectorCount() override { return sectors_; }
-  bool ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{lbaHigh} << 32) | lbaLow;
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
     reads.push_back({lba, count});
     if (onRead) onRead();
-    if (removed || !Inside(lba, count) || Touches(badReads, lba, count)) {
+    if (removed || !OnDisk(lba, count) || Touches(badReads, lba, count)) {
       // Real drivers leave whatever they got in the buffer; make that visible.
-      std::memset(buffer, 0xEE, static_cast<std::size_t>(count) * sectorSize_);
+      std::memset(buffer, 0xEE, static_cast<std::size_t>(count) * sectorBytes);
       return false;
     }
-    std::memcpy(buffer, Sector(lba), static_cast<std::size_t>(count) * sectorSize_);
+    std::memcpy(buffer, Sector(lba), static_cast<std::size_t>(count) * sectorBytes);
     return true;
   }
-  bool WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{lbaHigh} << 32) | lbaLow;
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
     writes.push_back({lba, count});
-    if (removed || !Inside(lba, count) || Touches(badWrites, lba, count)) return false;
-    std::memcpy(Sector(lba), buffer, static_cast<std::size_t>(count) * sectorSize_);
+    if (removed || !OnDisk(lba, count) || Touches(badWrites, lba, count)) return false;
+    std::memcpy(Sector(lba), buffer, static_cast<std::size_t>(count) * sectorBytes);
     return true;
   }
   void CloseDevice() override {
     ++closeCalls;
     if (onClose) onClose();
   }
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 1; }
   bool IsRemoved() const override { return removed; }
 
-  std::uint8_t* Sector(std::uint64_t lba) { return data.data() + static_cast<std::size_t>(lba * sectorSize_); }
+  std::uint8_t* Sector(std::uint64_t lba) { return data.data() + static_cast<std::size_t>(lba * sectorBytes); }
   // Every byte of sector lba set to a value derived from lba, so misplaced data shows.
   void FillPattern() {
-    for (std::uint64_t lba = 0; lba < sectors_; ++lba) std::memset(Sector(lba), PatternByte(lba), sectorSize_);
+    for (std::uint64_t lba = 0; lba < sectorCount; ++lba) std::memset(Sector(lba), PatternByte(lba), sectorBytes);
   }
   static std::uint8_t PatternByte(std::uint64_t lba) { return static_cast<std::uint8_t>(lba * 7 + 1); }
 
@@ -75,14 +68,10 @@ public:
   std::function<void()> onRead;
 
 private:
-  bool Inside(std::uint64_t lba, std::uint32_t count) const { return lba <= sectors_ && count <= sectors_ - lba; }
   static bool Touches(const std::set<std::uint64_t>& set, std::uint64_t lba, std::uint32_t count) {
     auto it = set.lower_bound(lba);
     return it != set.end() && *it < lba + count;
   }
-
-  std::uint32_t sectorSize_;
-  std::uint64_t sectors_;
 
 public:
   std::vector<std::uint8_t> data;

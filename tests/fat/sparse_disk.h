@@ -9,26 +9,18 @@
 #include <set>
 #include <vector>
 
-#include "devices/disk_sector.h"
+#include "tests/support/test_disk.h"
 
 namespace kvtest {
 
-class SparseDisk : public clSectorDisk {
+class SparseDisk : public clTestDisk {
 public:
   static constexpr std::uint32_t kSector = 512;
 
-  explicit SparseDisk(std::uint64_t sectors) : sectors_(sectors) {}
+  explicit SparseDisk(std::uint64_t sectors) : clTestDisk(sectors, kSector, 1) {}
 
-  bool GetGeometry(std::uint32_t& tracksPerCylinder, std::uint32_t& sectorsPerTrack) override {
-    tracksPerCylinder = 255;
-    sectorsPerTrack = 63;
-    return true;
-  }
-  std::uint32_t GetSectorSize() override { return kSector; }
-  std::uint64_t GetSectorCount() override { return sectors_; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
-    if (lba > sectors_ || count > sectors_ - lba) return false;
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
+    if (!OnDisk(lba, count)) return false;
     auto* out = static_cast<std::uint8_t*>(buffer);
     bool ok = true;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -43,8 +35,7 @@ public:
     }
     return ok;
   }
-  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
     if (lba < writeFirst || lba > writeEnd || count > writeEnd - lba) {
       ++strayWrites;
       return false;
@@ -53,11 +44,6 @@ public:
     ++writes;
     return true;
   }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 1; }
-  bool IsRemoved() const override { return false; }
 
   // Stores sectors without any check: how a test lays out its volume.
   void Put(std::uint64_t lba, const void* bytes, std::uint32_t count) {
@@ -98,7 +84,6 @@ public:
   std::uint64_t writes = 0;
 
 private:
-  std::uint64_t sectors_;
   std::map<std::uint64_t, std::vector<std::uint8_t>> data_;
 };
 
