@@ -31,6 +31,7 @@
 #include "common/format.h"
 #include "common/language_list.h"
 #include "common/message_text.h"
+#include "common/utf8_text.h"
 #include "engine/clone_plan.h"
 #include "engine/clone_result.h"
 #include "engine/disk_clone_run.h"
@@ -148,35 +149,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
   return kExitOk;
 }
 
-std::string Utf8(const char16_t* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    std::uint32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    if (c == '\r') continue;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 const char* KindName(std::uint8_t kind) {
   switch (kind) {
     case FS_NONE: return "no file system (raw copy)";
@@ -240,6 +212,14 @@ std::vector<os::ResourceBlob> ProgramResources() {
   for (const os::ResourceBlob& b : KestovarTextResources()) blobs.push_back(b);
   for (const os::ResourceBlob& b : FirstBootLoaderResources()) blobs.push_back(b);
   return blobs;
+}
+
+// Terminal text: carriage returns dropped (message texts keep CR LF).
+std::string Utf8(const char16_t* text) {
+  if (text == nullptr) return {};
+  std::string out = Utf16ToUtf8(text);
+  std::erase(out, '\r');
+  return out;
 }
 
 std::string MessageText(std::uint32_t number) { return Utf8(GetMessageText(static_cast<std::int32_t>(number))); }
