@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/clone_result.h"
+#include "engine/boot_sector_layout.h"
 #include "engine/first_boot_loader.h"
 #include "engine/volume_kind.h"
 #include "tests/engine/boot_sector_builder.h"
@@ -93,8 +94,8 @@ protected:
         f.sectorsPerCluster = 1;
         f.fatSectors = 9;  // 3072 clusters at 12 bits each
         std::vector<std::uint8_t> boot = kvtest::FatBoot(f, "FAT12   ");
-        put16(boot, 19, static_cast<std::uint16_t>(kRunParts[1].length));
-        boot[21] = 0xF8;
+        put16(boot, bootsec::kTotalSectors16, static_cast<std::uint16_t>(kRunParts[1].length));
+        boot[bootsec::kMedia] = 0xF8;
         kvtest::WriteSector(*source, kRunParts[1].start, boot);
         source->CloseDevice();
         sourceImage = kvtest::ReadFileBytes(dir / "source.img");
@@ -165,15 +166,16 @@ constexpr auto kUntouched = Arrived::Untouched;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiskCloneRunResult,
     ::testing::Values(
-        ResultCase{"TableWriteRefused", Fault::RefusedTableWrite, kMsgWriteFailed, Table::NotChecked, true, {kCopied, kCopied}, {false, false}},
-        ResultCase{"Cancelled", Fault::CancelAfterFirstPartition, kMsgCancel, Table::Planned, false, {kCopied, kUntouched},
-                   {false, false}},
+        ResultCase{"TableWriteRefused", Fault::RefusedTableWrite, kMsgWriteFailed, Table::NotChecked, true,
+                   {kCopied, kCopied}, {false, false}},
+        ResultCase{"Cancelled", Fault::CancelAfterFirstPartition, kMsgCancel, Table::Planned, false,
+                   {kCopied, kUntouched}, {false, false}},
         ResultCase{"ReadFails", Fault::UnreadableFatOfSecondPartition, kMsgReadFailed, Table::Planned, false,
                    {kUntouched, kUntouched}, {false, false}},  // stopped while preparing
         ResultCase{"WriteFails", Fault::UnwritableDestinationSector, kMsgWriteFailed, Table::Cleared, false,
                    {kCopied, Arrived::Any}, {false, false}},
-        ResultCase{"UnreadableSector", Fault::UnreadableSourceSector, 0, Table::Planned, true, {kCopied, Arrived::OneZeroed},
-                   {false, true}},
+        ResultCase{"UnreadableSector", Fault::UnreadableSourceSector, 0, Table::Planned, true,
+                   {kCopied, Arrived::OneZeroed}, {false, true}},
         ResultCase{"UnreadableFirstSector", Fault::UnreadableFirstSourceSector, 0, Table::Planned, true,
                    {kCopied, Arrived::OneZeroed}, {false, true}},
         ResultCase{"ShorterDestinationList", Fault::ShorterDestinationList, kMsgWriteFailed, Table::Cleared, false,
