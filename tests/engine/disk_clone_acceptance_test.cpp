@@ -33,6 +33,7 @@ struct AcceptanceCase {
   // Where the destination's partition n starts: the source's start for a disk with a
   // table; a bare volume is given the planned partition at sector 63.
   std::uint64_t tablelessStart;
+  const char* tablelessType;  // that partition's type, by the volume's kind
 };
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
@@ -53,7 +54,7 @@ protected:
     }
     disks_ = new kvtest::TempDir;
     made_ = kvtest::Run("bash " + Quote(Script("make_sample_disks.sh")) + " " + Quote(disks_->path().string()) +
-                        " mbr gpt bare >/dev/null") == 0;
+                        " mbr gpt bare bare_ntfs >/dev/null") == 0;
   }
   static void TearDownTestSuite() {
     delete disks_;
@@ -142,7 +143,7 @@ TEST_P(CloneAcceptance, ToolsFindTheSourceOnTheDestination) {
     ASSERT_EQ(got.partitions.size(), 1u);
     EXPECT_EQ(got.partitions[0].start, c.tablelessStart);
     EXPECT_EQ(got.partitions[0].size, parts[0].size);
-    EXPECT_EQ(got.partitions[0].type, "6");
+    EXPECT_EQ(got.partitions[0].type, c.tablelessType);
   } else {
     EXPECT_EQ(got.partitions, kvtest::DumpPartitionTable(source).partitions);
   }
@@ -182,9 +183,10 @@ TEST_P(CloneAcceptance, ToolsFindTheSourceOnTheDestination) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, CloneAcceptance,
-    ::testing::Values(AcceptanceCase{"MbrWithLogicals", "mbr", 96 * 2048, "dos", 0},
-                      AcceptanceCase{"GptOntoALargerDisk", "gpt", 64 * 2048, "gpt", 0},
-                      AcceptanceCase{"Tableless", "bare", 32 * 2048, "dos", 63}),
+    ::testing::Values(AcceptanceCase{"MbrWithLogicals", "mbr", 96 * 2048, "dos", 0, nullptr},
+                      AcceptanceCase{"GptOntoALargerDisk", "gpt", 64 * 2048, "gpt", 0, nullptr},
+                      AcceptanceCase{"TablelessFat16", "bare", 32 * 2048, "dos", 63, "6"},
+                      AcceptanceCase{"TablelessNtfs", "bare_ntfs", 24 * 2048, "dos", 63, "7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
