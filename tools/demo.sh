@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The main job on a built-in default: a generated source disk (MBR: FAT32 with files by
-# mtools, ext4, exFAT and NTFS when their tools are present, otherwise raw data) with one
-# unreadable sector is cloned by kestovar-clone onto a blank, larger image, and the
-# result is shown by the system's own tools.
+# The main job on a built-in default: a sample source disk made and filled by the system's
+# tools (MBR: FAT32, NTFS, exFAT and an extended partition holding FAT16, FAT12 and ext4)
+# with one unreadable sector is cloned by kestovar-clone onto a blank, larger image, and
+# the result is judged by the system's own tools: fsck.fat -n on every FAT partition,
+# ntfsfix -n on the NTFS one, sfdisk -d on the table, and the file trees as mtools and
+# The Sleuth Kit read them.
 # Usage: tools/demo.sh [WORK_DIR]   (default build/demo)
 set -eu
 cd "$(dirname "$0")/.."
@@ -17,43 +19,87 @@ cmake --build "$build" -j "$(nproc)" --target kestovar-clone >/dev/null
 PATH=$PATH:/usr/sbin:/sbin
 work=${1:-build/demo}
 clone=$build/tools/kestovar-clone
+mkdir -p "$work"
 
-bash tests/fixtures/make_clone_disks.sh "$work" --ntfs
-rm -f "$work/destination.img"
-truncate -s 96M "$work/destination.img"
-# Partition 2 is copied sector by sector, so its sector 2 (an ext4 superblock) is read.
-bad=$(awk '$1 == 2 { print $2 + 2 }' "$work/parts.txt")
+bash tests/fixtures/make_sample_disks.sh "$work" mbr
+source=$work/mbr.img
+destination=$work/destination.img
+rm -f "$destination"
+truncate -s 96M "$destination"
+# The ext4 partition is copied sector by sector, so its sector 2 (the superblock) is read.
+bad=$(awk '$4 == "ext4" { print $2 + 2 }' "$work/mbr.parts")
 printf '# the demo source'"'"'s unreadable sector\n%s\n' "$bad" >"$work/faults.txt"
+before=$(sha256sum <"$source")
 
-echo "=== kestovar-clone --yes --fault-map $work/faults.txt source.img destination.img"
+echo "=== kestovar-clone --yes --fault-map faults.txt mbr.img destination.img"
 status=0
-"$clone" --yes --fault-map "$work/faults.txt" "$work/source.img" "$work/destination.img" || status=$?
+"$clone" --yes --fault-map "$work/faults.txt" "$source" "$destination" || status=$?
 echo "exit code $status (1: complete, with unreadable source sectors)"
 
-echo; echo "=== sfdisk -d source.img"
-sfdisk -d "$work/source.img" | grep -v '^device:'
-echo; echo "=== sfdisk -d destination.img"
-sfdisk -d "$work/destination.img" | grep -v '^device:'
-
-extract() {  # image partition-number output
-  local start size
-  read -r start size < <(awk -v n="$2" '$1 == n { print $2, $3 }' "$work/parts.txt")
-  dd if="$1" of="$3" bs=512 skip="$start" count="$size" status=none
+failed=0
+check() {  # label command...: runs a checker, shows its output, counts a failure
+  local label=$1 rc=0
+  shift
+  echo; echo "=== $label"
+  "$@" || rc=$?
+  echo "(exit code $rc)"
+  [ "$rc" -eq 0 ] || failed=$((failed + 1))
 }
-extract "$work/destination.img" 1 "$work/cloned_fat.img"
-echo; echo "=== fsck.fat -n (cloned FAT32 partition)"
-fsck_status=0
-fsck.fat -n "$work/cloned_fat.img" || fsck_status=$?
-MTOOLS_SKIP_CHECK=1 mdir -i "$work/cloned_fat.img" -/ -b :: || true
 
-echo; echo "=== the partitions copied sector by sector"
-for n in $(awk '$1 != 1 { print $1 }' "$work/parts.txt"); do
-  extract "$work/source.img" "$n" "$work/s.part"
-  extract "$work/destination.img" "$n" "$work/d.part"
-  differing=$(cmp -l "$work/s.part" "$work/d.part" | wc -l || true)
-  echo "partition $n: $differing bytes differ from the source"
-done
-rm -f "$work/s.part" "$work/d.part"
-echo "(partition 2 differs in its unreadable sector $bad, which arrived as zeros)"
+echo; echo "=== sfdisk -d mbr.img"
+sfdisk -d "$source" | grep -v '^device:'
+echo; echo "=== sfdisk -d destination.img"
+sfdisk -d "$destination" | grep -v '^device:'
+entries() { sfdisk -d "$1" | sed -n 's/^.*img[0-9]* : //p'; }
+if [ "$(entries "$source")" != "$(entries "$destination")" ]; then
+  echo "the destination's table differs from the source's"
+  failed=$((failed + 1))
+fi
+
+extract() {  # image start size output
+  dd if="$1" of="$4" bs=512 skip="$2" count="$3" status=none
+}
+while read -r number start size kind; do
+  extract "$source" "$start" "$size" "$work/s.part"
+  extract "$destination" "$start" "$size" "$work/d.part"
+  case $kind in
+    fat*)
+      # A rebuilt FAT32 volume leaves its FSInfo free count for the system to work out,
+      # which fsck.fat notes without calling it an error.
+      check "fsck.fat -n (partition $number, ${kind^^}, rebuilt)" fsck.fat -n "$work/d.part"
+      tree=fat ;;
+    ntfs)
+      check "ntfsfix -n (partition $number, NTFS)" ntfsfix -n "$work/d.part"
+      tree=ntfs ;;
+    *)
+      differing=$(cmp -l "$work/s.part" "$work/d.part" | wc -l || true)
+      echo; echo "=== partition $number (${kind}, copied sector by sector): $differing bytes differ from the source"
+      continue ;;
+  esac
+  bash tests/fixtures/list_tree.sh "$work/s.part" "$tree" >"$work/s.tree"
+  bash tests/fixtures/list_tree.sh "$work/d.part" "$tree" >"$work/d.tree"
+  if cmp -s "$work/s.tree" "$work/d.tree"; then
+    echo "same $(wc -l <"$work/d.tree") files and folders, same contents as the source:"
+    grep -v '^f Many/FILE' "$work/d.tree" | sed 's/ [0-9a-f]\{64\}$//; s/^/  /'
+    echo "  (and Many/FILE1.TXT to FILE40.TXT)"
+  else
+    echo "the files differ from the source's:"
+    diff "$work/s.tree" "$work/d.tree" || true
+    failed=$((failed + 1))
+  fi
+done <"$work/mbr.parts"
+rm -f "$work/s.part" "$work/d.part" "$work/s.tree" "$work/d.tree"
+echo "(the ext4 partition differs in its unreadable sector $bad, which arrived as zeros)"
+
+if [ "$(sha256sum <"$source")" != "$before" ]; then
+  echo "the source image changed"
+  failed=$((failed + 1))
+fi
+echo
 # The planted unreadable sector makes a complete clone answer 1.
-[ "$status" -eq 1 ] && [ "$fsck_status" -eq 0 ]
+if [ "$status" -eq 1 ] && [ "$failed" -eq 0 ]; then
+  echo "demo passed: every checker is clean"
+else
+  echo "demo FAILED: clone exit code $status, $failed failed checks"
+  exit 1
+fi

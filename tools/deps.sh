@@ -2,13 +2,14 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 # Usage: tools/deps.sh native|full
 set -eu
-need=(g++ cmake ninja-build googletest zlib1g-dev python3 nasm dosfstools mtools fdisk)
+need=(g++ cmake ninja-build googletest zlib1g-dev python3 nasm
+      fdisk gdisk dosfstools mtools ntfs-3g exfatprogs e2fsprogs sleuthkit)
 if [ "${1:-native}" = full ]; then
   need+=(clang libclang-rt-14-dev
          g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686 libz-mingw-w64-dev
          wine wine64 wine32:i386
          xvfb imagemagick fonts-wine fonts-wqy-microhei xdotool x11-utils
-         fdisk gdisk dosfstools mtools sleuthkit ntfs-3g exfatprogs qemu-system-x86)
+         qemu-system-x86)
 fi
 missing=()
 for p in "${need[@]}"; do

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,16 +57,21 @@ public:
   std::vector<clSectorDisk*> disks;
 };
 
-// Counts the message pumps and raises the cancel flag at the one given.
+// Counts the message pumps, raises the cancel flag at the one given and runs `action`
+// (a fault arriving while the run works) at the pump given for it.
 class CancellingWait : public clIdleWait {
 public:
   void ProcessPendingMessages() override {
-    if (++pumps == cancelAt && flag != nullptr) *flag = true;
+    ++pumps;
+    if (pumps == cancelAt && flag != nullptr) *flag = true;
+    if (pumps == actionAt && action) action();
   }
   void Sleep(std::uint32_t) override {}
   int pumps = 0;
   int cancelAt = -1;
   bool* flag = nullptr;
+  int actionAt = -1;
+  std::function<void()> action;
 };
 
 inline constexpr std::uint64_t kRunSourceSectors = 8192;

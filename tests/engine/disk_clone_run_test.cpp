@@ -1,12 +1,17 @@
 // The run over a whole disk on image disks: partitions without a boot signature copied
-// sector by sector, unreadable sectors, cancellation between partitions, and the failures
-// of the destination's table requests.
+// sector by sector, and one table of what each fault leaves behind (message, partition
+// table, partition contents, bad-sector flags): cancellation between partitions, a source
+// structure that cannot be read, a failing destination write, unreadable sectors, a
+// refused table write, and a plan that does not match the source.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "engine/clone_result.h"
+#include "engine/boot_sector_layout.h"
 #include "engine/first_boot_loader.h"
+#include "engine/volume_kind.h"
+#include "tests/engine/boot_sector_builder.h"
 #include "tests/engine/disk_clone_run_fixture.h"
 
 namespace {
@@ -40,63 +45,142 @@ TEST_F(DiskCloneRun, PartitionsWithoutBootSignatureAreCopiedWhole) {
   EXPECT_GE(destination->CloseCalls(), 1u);
 }
 
-struct BadSector {
-  const char* name;
-  std::uint32_t offset;  // inside the second partition
+// What a run leaves in one destination partition.
+enum class Arrived {
+  Copied,     // every sector as on the source
+  OneZeroed,  // as on the source but for the one unreadable sector, which holds zeros
+  Untouched,  // the old content, but perhaps an invalidated first sector
+  Any,        // stopped part-way: not checked
 };
 
-class DiskCloneRunBadSector : public kvtest::DiskRunFixture, public ::testing::WithParamInterface<BadSector> {};
+enum class Fault {
+  CancelAfterFirstPartition,
+  UnreadableFatOfSecondPartition,   // a FAT12 volume that cannot be rebuilt without its FAT
+  UnwritableDestinationSector,      // in the second partition
+  RefusedTableWrite,
+  UnreadableSourceSector,           // in the second partition, copied as zeros
+  UnreadableFirstSourceSector,      // the second partition's first sector
+  ShorterDestinationList,
+};
 
-TEST_P(DiskCloneRunBadSector, SucceedsWithZerosAndTheEntryFlagged) {
-  const std::uint64_t bad = kRunParts[1].start + GetParam().offset;
-  source->Faults().unreadable.push_back({bad, bad});
-  ASSERT_EQ(Run(), 0u);
-  EXPECT_FALSE(SourcePartition(0)->badSectors);
-  EXPECT_TRUE(SourcePartition(1)->badSectors);
-  std::uint64_t differing = 0, old = 0;
-  Compare(kRunParts[0], differing, old);
-  EXPECT_EQ(differing, 0u);
-  source->Faults().unreadable.clear();
-  Compare(kRunParts[1], differing, old);
-  EXPECT_EQ(differing, 1u);
-  EXPECT_EQ(old, 0u);
-  EXPECT_EQ(kvtest::ReadSector(*destination, bad), kvtest::Filled(512, 0));
-  EXPECT_TRUE(SameEntries(DestinationTable()));
-}
+enum class Table {
+  Planned,
+  Cleared,
+  NotChecked,  // the boot track's copy of sector 0 carries the source's table already
+};
 
-INSTANTIATE_TEST_SUITE_P(Where, DiskCloneRunBadSector,
-                         ::testing::Values(BadSector{"InTheMiddle", 1000}, BadSector{"FirstSector", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+struct ResultCase {
+  const char* name;
+  Fault fault;
+  std::uint32_t message;
+  Table table;         // what sector 0's table holds afterwards
+  bool bootCodeCopied; // the MBR stage ran
+  Arrived arrived[2];
+  bool badSectors[2];  // the source entries' flags afterwards
+};
 
-TEST_F(DiskCloneRun, ShorterDestinationListFailsBeforeAnythingIsCopied) {
-  // Drop the planned second partition: the lists no longer match at that index.
-  for (auto it = planned.entries.begin(); it != planned.entries.end(); ++it) {
-    if ((*it)->entryKind == EntryKind::Partition && (*it)->partitionIndex == 1) {
-      planned.entries.erase(it);
-      break;
+class DiskCloneRunResult : public kvtest::DiskRunFixture, public ::testing::WithParamInterface<ResultCase> {
+protected:
+  // The second partition's sector this case's fault sits on.
+  std::uint64_t FaultSector() const {
+    return kRunParts[1].start + (GetParam().fault == Fault::UnreadableFirstSourceSector ? 0 : 1000);
+  }
+  void Inject() {
+    const std::uint64_t at = FaultSector();
+    switch (GetParam().fault) {
+      case Fault::CancelAfterFirstPartition: wait.cancelAt = 3; break;  // clear, prepare, first partition
+      case Fault::UnreadableFatOfSecondPartition: {
+        kvtest::FatBootFields f;
+        f.sectorsPerCluster = 1;
+        f.fatSectors = 9;  // 3072 clusters at 12 bits each
+        std::vector<std::uint8_t> boot = kvtest::FatBoot(f, "FAT12   ");
+        put16(boot, bootsec::kTotalSectors16, static_cast<std::uint16_t>(kRunParts[1].length));
+        boot[bootsec::kMedia] = 0xF8;
+        kvtest::WriteSector(*source, kRunParts[1].start, boot);
+        source->CloseDevice();
+        sourceImage = kvtest::ReadFileBytes(dir / "source.img");
+        sourceWritesBefore = source->WriteCalls();
+        sourceList.entries.clear();
+        planned.entries.clear();
+        Plan();
+        ASSERT_EQ(SourcePartition(1)->fsKind, FS_FAT12);
+        const std::uint64_t fat = kRunParts[1].start + f.reservedSectors;
+        source->Faults().unreadable.push_back({fat, fat + 2 * f.fatSectors - 1});
+        break;
+      }
+      case Fault::UnwritableDestinationSector: destination->Faults().unwritable.push_back({at, at}); break;
+      case Fault::RefusedTableWrite: destinationView->failWrite = true; break;
+      case Fault::UnreadableSourceSector:
+      case Fault::UnreadableFirstSourceSector: source->Faults().unreadable.push_back({at, at}); break;
+      case Fault::ShorterDestinationList:
+        // The planned second partition dropped: the lists no longer match at that index.
+        for (auto it = planned.entries.begin(); it != planned.entries.end(); ++it) {
+          if ((*it)->entryKind == EntryKind::Partition && (*it)->partitionIndex == 1) {
+            planned.entries.erase(it);
+            break;
+          }
+        }
+        break;
     }
   }
-  EXPECT_EQ(Run(), kMsgWriteFailed);
-  for (const auto& p : kRunParts) {
+};
+
+TEST_P(DiskCloneRunResult, MessageTableAndPartitions) {
+  const ResultCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Inject());
+  EXPECT_EQ(Run(), c.message);
+  source->Faults() = {};
+  destination->Faults() = {};
+
+  if (c.table == Table::Planned) {
+    EXPECT_TRUE(SameEntries(DestinationTable()));
+  } else if (c.table == Table::Cleared) {
+    EXPECT_TRUE(DestinationTable().empty()) << "the cleared table stays";
+  }
+  const kvtest::Sector s0 = kvtest::ReadSector(*destination, 0);
+  EXPECT_EQ(s0[0] == kvtest::CodeByte(0) && s0[439] == kvtest::CodeByte(439), c.bootCodeCopied);
+  EXPECT_FALSE(HasFirstBootLoader(s0)) << "the source's boot track is full, so no loader";
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const auto& p = kRunParts[i];
     std::uint64_t differing = 0, old = 0;
     Compare(p, differing, old);
-    EXPECT_GE(old, p.length - 1) << "nothing but an invalidated first sector at " << p.start;
+    switch (c.arrived[i]) {
+      case Arrived::Copied: EXPECT_EQ(differing, 0u); break;
+      case Arrived::OneZeroed:
+        EXPECT_EQ(differing, 1u);
+        EXPECT_EQ(old, 0u);
+        EXPECT_EQ(kvtest::ReadSector(*destination, FaultSector()), kvtest::Filled(512, 0));
+        break;
+      case Arrived::Untouched: EXPECT_GE(old, p.length - 1); break;
+      case Arrived::Any: break;
+    }
+    EXPECT_EQ(SourcePartition(static_cast<std::uint32_t>(i))->badSectors, c.badSectors[i]);
   }
-  EXPECT_TRUE(DestinationTable().empty()) << "the cleared table stays";
   EXPECT_TRUE(SourceUnchanged());
 }
 
-TEST_F(DiskCloneRun, CancelBetweenPartitionsStillWritesTheTable) {
-  wait.cancelAt = 3;  // after the clear, after preparing, after the first partition
-  EXPECT_EQ(Run(), kMsgCancel);
-  std::uint64_t differing = 0, old = 0;
-  Compare(kRunParts[0], differing, old);
-  EXPECT_EQ(differing, 0u) << "the first partition stays copied";
-  Compare(kRunParts[1], differing, old);
-  EXPECT_EQ(old, kRunParts[1].length - 1) << "the second was only prepared";
-  EXPECT_TRUE(SameEntries(DestinationTable()));
-  EXPECT_FALSE(HasFirstBootLoader(kvtest::ReadSector(*destination, 0))) << "no boot area after a cancel";
-}
+constexpr auto kCopied = Arrived::Copied;
+constexpr auto kUntouched = Arrived::Untouched;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiskCloneRunResult,
+    ::testing::Values(
+        ResultCase{"TableWriteRefused", Fault::RefusedTableWrite, kMsgWriteFailed, Table::NotChecked, true,
+                   {kCopied, kCopied}, {false, false}},
+        ResultCase{"Cancelled", Fault::CancelAfterFirstPartition, kMsgCancel, Table::Planned, false,
+                   {kCopied, kUntouched}, {false, false}},
+        ResultCase{"ReadFails", Fault::UnreadableFatOfSecondPartition, kMsgReadFailed, Table::Planned, false,
+                   {kUntouched, kUntouched}, {false, false}},  // stopped while preparing
+        ResultCase{"WriteFails", Fault::UnwritableDestinationSector, kMsgWriteFailed, Table::Cleared, false,
+                   {kCopied, Arrived::Any}, {false, false}},
+        ResultCase{"UnreadableSector", Fault::UnreadableSourceSector, 0, Table::Planned, true,
+                   {kCopied, Arrived::OneZeroed}, {false, true}},
+        ResultCase{"UnreadableFirstSector", Fault::UnreadableFirstSourceSector, 0, Table::Planned, true,
+                   {kCopied, Arrived::OneZeroed}, {false, true}},
+        ResultCase{"ShorterDestinationList", Fault::ShorterDestinationList, kMsgWriteFailed, Table::Cleared, false,
+                   {kUntouched, kUntouched}, {false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiskCloneRun, RefusedTableClearStopsBeforeAnyWrite) {
   destinationView->failClear = true;
@@ -104,14 +188,6 @@ TEST_F(DiskCloneRun, RefusedTableClearStopsBeforeAnyWrite) {
   EXPECT_EQ(Run(), kMsgWriteFailed);
   EXPECT_EQ(destination->WriteCalls(), writes);
   EXPECT_EQ(wait.pumps, 2) << "after the clear and before closing";
-}
-
-TEST_F(DiskCloneRun, RefusedTableWriteIsNoSuccess) {
-  destinationView->failWrite = true;
-  EXPECT_EQ(Run(), kMsgWriteFailed);
-  std::uint64_t differing = 0, old = 0;
-  Compare(kRunParts[1], differing, old);
-  EXPECT_EQ(differing, 0u) << "the data had arrived";
 }
 
 TEST_F(DiskCloneRun, MissingOrSameDiskIsAnInitialisationFailure) {
