@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "common/format.h"
+#include "engine/snapshot_folder.h"
+#include "engine/volume_kind.h"
 
 void clKestovarProcess::ShowFastCopy(bool shown) const {
   if (fastCopyIndicator != nullptr) fastCopyIndicator(fastCopyContext, shown);
@@ -77,4 +79,34 @@ void clKestovarProcess::Report(const char* text, const std::uint8_t* data, std::
 bool clKestovarProcess::ReadSourceMeta(std::uint64_t sector, std::span<std::uint8_t> data, std::uint32_t count) {
   if (snapshotInUse) return ReadFromSnapshot(sector, data, count);
   return clDriveKestovarProcess::ReadSourceMeta(sector, data, count);
+}
+
+void clKestovarProcess::PrepareSnapshot() {
+  CloseSnapshot();
+  if (!source) return;
+  // The channel is read again, so the source is identified as it is now; what the
+  // strategy took from the first open stays when that read fails.
+  const std::vector<std::uint8_t> bootSector = source->bootSector;
+  const std::uint8_t fsKind = source->fsKind;
+  if (!source->Open()) {
+    source->bootSector = bootSector;
+    source->fsKind = fsKind;
+    return;
+  }
+  std::string folder;
+  if (source->fsKind != FS_NTFS || !MakeSnapshotFolder(folder)) return;
+  snapshot.SetFiles(folder);
+  snapshotInUse = snapshot.CaptureMetadata(*source, step) && snapshot.OpenSnapshot(source->geometry.bytesPerSector);
+  if (!snapshotInUse) CloseSnapshot();
+}
+
+void clKestovarProcess::CloseSnapshot() {
+  snapshotInUse = false;
+  snapshot.CloseSnapshot();
+  // Kept files would leave a copy of the system volume's metadata lying about.
+  snapshot.DeleteSnapshotFiles();
+}
+
+bool clKestovarProcess::ReadFromSnapshot(std::uint64_t sector, std::span<std::uint8_t> data, std::uint32_t count) {
+  return source && snapshot.ReadFromSnapshot(sector, data, count, source->geometry.bytesPerSector);
 }

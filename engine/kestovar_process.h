@@ -8,6 +8,7 @@
 
 #include "engine/direct_copier.h"
 #include "engine/drive_kestovar_process.h"
+#include "engine/system_snapshot.h"
 
 class clKestovarProcess : public clDriveKestovarProcess {
 public:
@@ -26,15 +27,16 @@ public:
   void Report(const char* text, const std::uint8_t* data, std::uint32_t length) override;
   bool ReadSourceMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
 
-  // Snapshot of the source's metadata: prepared after the working buffer, closed with it.
-  // A snapshot that cannot be made leaves snapshotInUse false and the copy reads the volume.
-  virtual void PrepareSnapshot() {}
-  virtual void CloseSnapshot() {}
-  virtual bool ReadFromSnapshot(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
-    return false;
-  }
+  // Snapshot of an NTFS source's metadata: prepared after the working buffer, closed with
+  // it, and its files deleted then. A snapshot that cannot be made leaves snapshotInUse
+  // false and the copy reads the volume.
+  virtual void PrepareSnapshot();
+  virtual void CloseSnapshot();
+  // Data-area sectors of the source; nothing the snapshot lacks is read from the volume.
+  virtual bool ReadFromSnapshot(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count);
 
   bool snapshotInUse = false;
+  clSystemSnapshot snapshot;
   clDirectCopier* directCopier = nullptr;  // not owned: the current dock; null while there is none
   // The fast-copy indicator of the main window; null when nothing shows it.
   FastCopyFn fastCopyIndicator = nullptr;

@@ -36,6 +36,7 @@
 #include "engine/clone_result.h"
 #include "engine/disk_clone_run.h"
 #include "engine/first_boot_loader.h"
+#include "engine/live_system_exclusions.h"
 #include "engine/volume_kind.h"
 #include "os/sim/image_disk_set.h"
 #include "os/sim/resources.h"
@@ -415,6 +416,7 @@ int main(int argc, char** argv) {
     view.run = &run;
     run.partitionProgress = OnPartitionChange;
     run.partitionProgressContext = &view;
+    run.addExclusions = AddLiveSystemExclusions;
     view.started = Clock::now();
     result = run.RunDiskClone(&overall, &cancelRequested);
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);

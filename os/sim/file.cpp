@@ -119,7 +119,13 @@ std::uint32_t GetFileAttributesA(const char* path) {
     SetLastError(p.isVolume ? kErrorInvalidParameter : MissingError(p));
     return kInvalidFileAttributes;
   }
-  return StoredAttributes(p.key, IsFolder(p));
+  std::uint32_t attributes = StoredAttributes(p.key, IsFolder(p));
+  if (IsReparsePoint(p)) {
+    // "Normal" means no other attribute at all.
+    if (attributes == kFileAttributeNormal) attributes = 0;
+    attributes |= kFileAttributeReparsePoint;
+  }
+  return attributes;
 }
 
 bool SetFileAttributesA(const char* path, std::uint32_t attributes) {

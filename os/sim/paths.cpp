@@ -109,7 +109,17 @@ bool Resolve(const char* windowsPath, SimPath& path) {
 
 bool Exists(const SimPath& path) {
   std::error_code ec;
-  return !path.isVolume && std::filesystem::exists(path.host, ec);
+  // A link exists even when its target does not, as on Windows.
+  return !path.isVolume && std::filesystem::exists(std::filesystem::symlink_status(path.host, ec));
+}
+
+bool IsReparsePoint(const SimPath& path) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path.host, ec))) return true;
+  for (const std::string& marked : TheMachine().reparsePoints) {
+    if (Lower(marked) == path.key) return true;
+  }
+  return false;
 }
 
 bool IsFolder(const SimPath& path) {

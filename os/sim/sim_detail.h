@@ -27,6 +27,8 @@ bool Resolve(const char* windowsPath, SimPath& path);
 const std::filesystem::path& Root();
 bool Exists(const SimPath& path);
 bool IsFolder(const SimPath& path);
+// A host symbolic link, or a path the machine marks as a reparse point.
+bool IsReparsePoint(const SimPath& path);
 // kErrorFileNotFound when the parent folder exists, else kErrorPathNotFound.
 std::uint32_t MissingError(const SimPath& path);
 // false with kErrorAccessDenied when the path lies in a protected folder and the user

@@ -36,6 +36,9 @@ struct Machine {
   std::map<int, std::string> specialFolders;
   // Folder trees that only an administrator may change.
   std::vector<std::string> protectedFolders;
+  // Paths (compared ignoring case) that GetFileAttributesA reports as reparse points, as
+  // well as every host symbolic link.
+  std::set<std::string> reparsePoints;
 
   std::vector<ShellExecuteCall> shellExecuteLog;
 };
