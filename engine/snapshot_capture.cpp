@@ -70,7 +70,8 @@ public:
         at += bytes;
       }
       if (e.sparse()) continue;
-      if (e.length > volumeClusters_ || e.start < g.firstCluster || e.start - g.firstCluster > volumeClusters_ - e.length) {
+      if (e.length > volumeClusters_ || e.start < g.firstCluster ||
+          e.start - g.firstCluster > volumeClusters_ - e.length) {
         return Captured::kUnreadable;
       }
       const std::uint64_t sector = (e.start - g.firstCluster) * perCluster_;
@@ -153,7 +154,10 @@ bool CaptureWithGeometry(clCustomDriveRead& source, clStep* step, const std::str
   const std::uint32_t recordBytes = g.mftRecordBytes;
   std::uint64_t mftBytes = 0;
   BlockPtr<std::uint8_t> mft = HoldExtents(source.mftExtents, g.clusterBytes, mftBytes);
-  if (!mft || recordBytes == 0 || std::uint64_t{source.mftRecordCount} * recordBytes > mftBytes) return false;
+  if (!mft || recordBytes == 0 || source.mftRecordCount == 0 ||
+      std::uint64_t{source.mftRecordCount} * recordBytes > mftBytes) {
+    return false;
+  }
 
   FileGuard index, data;
   if (!CreateFresh(indexFile, index) || !CreateFresh(dataFile, data)) return false;
