@@ -44,8 +44,10 @@ bool CreateFresh(const std::string& path, FileGuard& file) {
 
 class clCaptureWriter {
 public:
-  clCaptureWriter(clCustomDriveRead& source, clStep* step, os::Handle index, os::Handle data)
-      : source_(source), step_(step), index_(index), data_(data) {
+  clCaptureWriter(clCustomDriveRead& source, clStep* step, os::Handle index, os::Handle data,
+                  std::uint64_t maxDataBytes)
+      : source_(source), step_(step), index_(index), data_(data),
+        maxDataBytes_(std::min(maxDataBytes, kMaxSnapshotDataBytes)) {
     const VolumeGeometry& g = source.geometry;
     perCluster_ = g.clusterBytes / g.bytesPerSector;
     volumeClusters_ = g.totalSectors / perCluster_;
@@ -68,7 +70,8 @@ public:
         at += bytes;
       }
       if (e.sparse()) continue;
-      if (e.length > volumeClusters_ || e.start < g.firstCluster || e.start - g.firstCluster > volumeClusters_ - e.length) {
+      if (e.length > volumeClusters_ || e.start < g.firstCluster ||
+          e.start - g.firstCluster > volumeClusters_ - e.length) {
         return Captured::kUnreadable;
       }
       const std::uint64_t sector = (e.start - g.firstCluster) * perCluster_;
@@ -84,7 +87,7 @@ private:
   Captured CapturePiece(std::uint64_t sector, std::uint64_t sectors, std::uint8_t* memory) {
     const std::uint32_t bps = source_.geometry.bytesPerSector;
     const std::uint64_t bytes = sectors * bps;
-    if (!RangeFits(offset_, 0, bytes, kMaxSnapshotDataBytes)) return Captured::kFailed;
+    if (!RangeFits(offset_, 0, bytes, maxDataBytes_)) return Captured::kFailed;
     if (memory == nullptr && chunk_.empty()) {
       try {
         chunk_.resize(std::max<std::uint32_t>(kChunkBytes, bps));
@@ -119,6 +122,7 @@ private:
   os::Handle data_;
   std::uint64_t perCluster_ = 0;
   std::uint64_t volumeClusters_ = 0;
+  std::uint64_t maxDataBytes_;
   std::uint64_t offset_ = 0;
   std::vector<std::uint8_t> chunk_;
 };
@@ -137,7 +141,7 @@ bool BitSet(std::span<const std::uint8_t> bitmap, std::uint64_t bit) {
 }
 
 bool CaptureWithGeometry(clCustomDriveRead& source, clStep* step, const std::string& indexFile,
-                         const std::string& dataFile) {
+                         const std::string& dataFile, std::uint64_t maxDataBytes) {
   // The MFT found the way the NTFS preparation finds it.
   VolumeGeometry g = source.geometry;
   NtfsBootFacts facts;
@@ -150,11 +154,14 @@ bool CaptureWithGeometry(clCustomDriveRead& source, clStep* step, const std::str
   const std::uint32_t recordBytes = g.mftRecordBytes;
   std::uint64_t mftBytes = 0;
   BlockPtr<std::uint8_t> mft = HoldExtents(source.mftExtents, g.clusterBytes, mftBytes);
-  if (!mft || recordBytes == 0 || std::uint64_t{source.mftRecordCount} * recordBytes > mftBytes) return false;
+  if (!mft || recordBytes == 0 || source.mftRecordCount == 0 ||
+      std::uint64_t{source.mftRecordCount} * recordBytes > mftBytes) {
+    return false;
+  }
 
   FileGuard index, data;
   if (!CreateFresh(indexFile, index) || !CreateFresh(dataFile, data)) return false;
-  clCaptureWriter writer(source, step, index.handle, data.handle);
+  clCaptureWriter writer(source, step, index.handle, data.handle, maxDataBytes);
   const std::span<std::uint8_t> mftSpan(mft.get(), mftBytes);
   if (writer.CaptureExtents(source.mftExtents, mftSpan) != Captured::kOk) return false;
 
@@ -202,7 +209,7 @@ bool clSystemSnapshot::CaptureMetadata(clCustomDriveRead& source, clStep* step) 
   // Old files go whatever happens: a failed capture must not leave an earlier one to be
   // opened in its place.
   bool ok = snapshot_files::Remove(indexFile) && snapshot_files::Remove(dataFile) &&
-            CaptureWithGeometry(source, step, indexFile, dataFile);
+            CaptureWithGeometry(source, step, indexFile, dataFile, maxDataBytes);
   source.geometry = kept;
   if (!ok) {
     snapshot_files::Remove(indexFile);

@@ -53,6 +53,7 @@ public:
 
   std::string indexFile;  // empty when no files exist
   std::string dataFile;
+  std::uint64_t maxDataBytes = kMaxSnapshotDataBytes;  // a larger capture fails
 
 private:
   os::Handle data_ = os::kInvalidHandle;

@@ -252,6 +252,22 @@ TEST_F(SnapshotCapture, AnIndexThatDoesNotDescribeItsDataFileIsRefused) {
   EXPECT_FALSE(snapshot.ReadFromSnapshot(51, read, 1, 512));
 }
 
+TEST_F(SnapshotCapture, ACaptureLargerThanItsBoundFailsAndLeavesNoFiles) {
+  // The whole capture: the MFT, the bitmap's two clusters, the list and the index.
+  const std::uint64_t all = (16 + 4) * std::uint64_t{MemoryVolume::kClusterBytes};
+  struct Case {
+    std::uint64_t bound;
+    bool captured;
+  };
+  for (const Case& c : {Case{all, true}, Case{all - 512, false}, Case{16 * 4096 - 1, false}}) {
+    SCOPED_TRACE(c.bound);
+    snapshot.maxDataBytes = c.bound;
+    EXPECT_EQ(snapshot.CaptureMetadata(volume, nullptr), c.captured);
+    EXPECT_EQ(os::GetFileAttributesA(snapshot.indexFile.c_str()) != os::kInvalidFileAttributes, c.captured);
+    EXPECT_EQ(os::GetFileAttributesA(snapshot.dataFile.c_str()) != os::kInvalidFileAttributes, c.captured);
+  }
+}
+
 TEST_F(SnapshotCapture, DeletingRemovesBothFilesEvenReadOnlyOnesAndForgetsTheirNames) {
   ASSERT_TRUE(snapshot.CaptureMetadata(volume, nullptr));
   const std::string index = snapshot.indexFile, data = snapshot.dataFile;
