@@ -115,6 +115,9 @@ bool TclWinMap::AnnounceDevice(clDeviceList* list, clDevice* device) {
 }
 
 bool TclWinMap::RaiseRemoved(clDevice* device) {
+  // The application never heard of it: a removal would name a device it does not know,
+  // or one whose reused number it shows for another.
+  if (!device->announced) return true;
   if (!OnDeviceRemoved) return false;
   OnDeviceRemoved(device);
   return true;

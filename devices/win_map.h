@@ -53,12 +53,13 @@ public:
   PortEvent OnPortChanged;
 
 protected:
-  // The device's announcement: a removed one raises OnDeviceRemoved and is dropped from
-  // list; a present one not yet announced raises OnDeviceAdded. true when done; when it
+  // The device's announcement: a removed one raises OnDeviceRemoved (when it was
+  // announced) and is dropped from list; a present one not yet announced raises OnDeviceAdded. true when done; when it
   // cannot be done (no handler, or the handler cleared the announced flag) the list is
   // marked changed so that the next pass tries again.
   bool AnnounceDevice(clDeviceList* list, clDevice* device);
-  // OnDeviceRemoved for the device; false when it is not set.
+  // OnDeviceRemoved for an announced device; false when it is not set. A device never
+  // announced goes without an event.
   bool RaiseRemoved(clDevice* device);
   // OnDeviceAdded for a present device not yet announced; true when it is announced.
   bool RaiseAdded(clDevice* device);

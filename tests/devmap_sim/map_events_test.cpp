@@ -90,6 +90,22 @@ TEST_F(MapEvents, ADeviceWaitsWhileItsAnnouncementCannotBeMade) {
   EXPECT_EQ(Count(hid), 1u);
 }
 
+TEST_F(MapEvents, ADeviceGoneBeforeItWasAnnouncedLeavesWithoutAnEvent) {
+  StartMap();
+  SetEvents();
+  clScriptedList* hid = Scripted(DeviceKind::Hid);
+  hardware.Plug("HID0");
+  hardware.Plug("HID1");
+  map->Tree()->RefreshAll();
+  EXPECT_EQ(Count(hid), 2u);
+  hardware.Unplug("HID1");
+  map->Tree()->RefreshAll();
+  map->ProcessChanges();
+  EXPECT_EQ(TakeEvents(), std::vector<std::string>{"+HID0"});
+  EXPECT_EQ(Count(hid), 1u);
+  EXPECT_FALSE(hid->changed);
+}
+
 TEST_F(MapEvents, PluggingTheDockInFindsItsInterfacesAtOnceAndTheRestAtTheRefresh) {
   StartMap();
   SetEvents();
