@@ -57,6 +57,7 @@ public:
       clDevice* device = AddNewDevice();
       device->SetDevicePath(path.c_str());
       device->devInst = node;
+      device->kind = kind;
     }
   }
   Hardware* hardware;
