@@ -272,6 +272,44 @@ TEST_F(MapEvents, AUsbDeviceLeavingItsPortIsAnnouncedAndThePortReadAgain) {
   EXPECT_TRUE(TakeEvents().empty());
 }
 
+TEST_F(MapEvents, AHubIsWalkedAndLeavesAfterEverythingOnIt) {
+  PlugDock();
+  StartMap();
+  SetEvents();
+  map->ProcessChanges();
+  TakeEvents();
+  auto* hci = static_cast<clUsbHci*>(map->usbList->FirstDevice());
+  clUsbPort* port = hci->GetRootHub()->PortAt(2);
+  auto* hub = new clUsbHub();
+  hub->SetFriendlyName("HUB");
+  hub->AddPorts(3);
+  port->AppendChild(hub);
+  hub->owner = port;
+  hub->SetRemoved(false);
+  auto* inner = new clUsbHub();
+  inner->SetFriendlyName("INNER HUB");
+  inner->AddPorts(1);
+  clUsbPort* hubPort = hub->PortAt(3);
+  hubPort->AppendChild(inner);
+  inner->owner = hubPort;
+  inner->SetRemoved(false);
+  auto* device = new clUsbDevice();
+  device->SetDevicePath("DISK READER");
+  inner->PortAt(1)->AppendChild(device);
+  device->owner = inner->PortAt(1);
+  device->SetRemoved(false);
+  map->usbList->changed = true;
+  map->ProcessChanges();
+  EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"+HUB", "+INNER HUB", "+DISK READER"}));
+
+  hub->SetRemoved(true);
+  map->usbList->changed = true;
+  map->ProcessChanges();
+  EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"-DISK READER", "-INNER HUB", "-HUB"}));
+  EXPECT_EQ(port->FirstDevice(), nullptr);
+  EXPECT_NE(hci->GetRootHub()->PortAt(1)->PresentChild(), nullptr);  // the dock stays
+}
+
 TEST_F(MapEvents, SuspendDropsEverythingAndTheRefreshKeepsOnlyWhatIsFoundAgain) {
   hardware.Plug("HID0");
   hardware.Plug("CDROM0");
