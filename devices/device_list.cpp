@@ -1,5 +1,15 @@
 #include "devices/device_list.h"
 
+#include "os/window.h"
+
+clDeviceList::~clDeviceList() {
+  for (os::Handle notification : notifications) os::UnregisterDeviceNotification(notification);
+}
+
+void clDeviceList::KeepNotification(os::Handle notification) {
+  if (notification) notifications.push_back(notification);
+}
+
 // The children of a device list are devices: its factory makes nothing else, and
 // AppendChild is only ever given devices.
 clDevice* clDeviceList::FirstDevice() const { return static_cast<clDevice*>(FirstChild()); }

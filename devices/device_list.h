@@ -2,13 +2,17 @@
 // A list of devices of one kind. It owns its devices; a device marked removed stays in
 // the list until the owner drops it.
 #include <cstdint>
+#include <vector>
 
 #include "common/object_list.h"
 #include "devices/device.h"
+#include "os/handle.h"
 
 class clDeviceList : public clTavkObjectList {
 public:
   clDeviceList() = default;
+  // Unregisters the device notifications kept for this list.
+  ~clDeviceList() override;
 
   // Called after a device was added or dropped.
   virtual void OnChanged() {}
@@ -43,6 +47,10 @@ public:
   clDevice* FirstDevice() const;
   clDevice* NextDevice(const clDevice* device) const;
 
+  // Keeps a device notification registered for this list's devices; none is ignored.
+  void KeepNotification(os::Handle notification);
+
   DeviceKind kind = DeviceKind::Generic;
+  std::vector<os::Handle> notifications;
   bool changed = false;  // cleared by the device map once it has reported the changes
 };

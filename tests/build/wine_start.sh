@@ -9,3 +9,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 wineserver -p </dev/null >/dev/null 2>&1 &
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# Without a display Wine creates no window at all; its null graphics driver lets the
+# programs' hidden windows, timers and message loops run headless.
+if [ -z "${DISPLAY:-}" ]; then
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 || true
+else
+  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f </dev/null >/dev/null 2>&1 || true
+fi

@@ -1,0 +1,41 @@
+#pragma once
+// What the main controller holds of the device layer: the device map with volumes and
+// optical drives, the dock list over the map's disks, and the refresh timer (100 ms,
+// created disabled) whose ticks the controller turns into Process.
+#include <cstdint>
+#include <memory>
+
+#include "common/window_timer.h"
+#include "devices/disk_map.h"
+#include "devices/kestovar_device_list.h"
+
+class clKestovarDeviceMap {
+public:
+  static constexpr std::uint32_t kRefreshInterval = 100;  // ms
+
+  explicit clKestovarDeviceMap(clDockListHost* host, std::unique_ptr<clDeviceMapLists> lists = nullptr);
+  // Stops and frees the refresh timer, then the dock list, then the map.
+  ~clKestovarDeviceMap();
+  clKestovarDeviceMap(const clKestovarDeviceMap&) = delete;
+  clKestovarDeviceMap& operator=(const clKestovarDeviceMap&) = delete;
+
+  // StartMap, then ProcessChanges; the dock list then works on the map's disk list.
+  bool Start();
+  void Process() { map_->ProcessChanges(); }
+  void MarkAllRemoved() { map_->MarkAllRemoved(); }
+  void SetDeviceEvents(TclWinMap::DeviceEvent added, TclWinMap::DeviceEvent removed);
+  void SetMessageHook(TclWinMap::MessageEvent hook) { map_->OnWindowMessage = std::move(hook); }
+  // 0 before Start.
+  os::Handle WindowHandle() const;
+  // 0 before Start.
+  std::uint32_t NextMessageNumber();
+  clDeviceTree* Tree() const { return map_->Tree(); }
+  TclWinDiskDriveOpticalMap* Map() const { return map_.get(); }
+  clKestovarDeviceList* DockList() const { return docks_.get(); }
+  clWindowTimer* RefreshTimer() const { return timer_.get(); }
+
+private:
+  std::unique_ptr<TclWinDiskDriveOpticalMap> map_;
+  std::unique_ptr<clKestovarDeviceList> docks_;
+  std::unique_ptr<clWindowTimer> timer_;
+};

@@ -1,0 +1,361 @@
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "common/byte_order.h"
+#include "os/device_broadcast.h"
+#include "os/sim/sim_detail.h"
+#include "os/sim/sim_windows.h"
+#include "os/window.h"
+
+namespace os::sim {
+namespace {
+// BROADCAST_QUERY_DENY: a window's refusal of DBT_DEVICEQUERYREMOVE.
+constexpr os::LResult kBroadcastQueryDeny = 0x424D5144;
+
+struct SimWindow {
+  os::Handle handle = 0;
+  os::clWindowProcedure* procedure = nullptr;
+};
+
+struct SimTimer {
+  os::Handle window = 0;
+  std::uintptr_t id = 0;
+  std::uint32_t interval = 0;
+  std::uint64_t due = 0;
+  bool ready = false;  // due and not yet taken from the queue
+};
+
+struct WindowState {
+  std::vector<SimWindow> windows;  // in creation order
+  std::deque<os::WindowMessage> queue;
+  std::vector<SimTimer> timers;
+  std::vector<DeviceNotification> notifications;
+  std::uint64_t clock = 0;
+  bool quit = false;
+  int exitCode = 0;
+  std::uint32_t notificationError = 0;
+  // The records being delivered right now (nested sends stack up).
+  std::vector<std::span<const std::uint8_t>> deliveries;
+};
+
+WindowState& State() {
+  static WindowState state;
+  return state;
+}
+
+SimWindow* FindWindow(os::Handle window) {
+  for (SimWindow& w : State().windows)
+    if (w.handle == window) return &w;
+  return nullptr;
+}
+
+void MarkDueTimers() {
+  WindowState& s = State();
+  for (SimTimer& t : s.timers)
+    if (t.due <= s.clock) t.ready = true;
+}
+
+// The queue first, then one WM_TIMER per ready timer, as Windows makes timer messages
+// only when nothing else waits.
+bool TakeMessage(os::WindowMessage& message) {
+  WindowState& s = State();
+  if (!s.queue.empty()) {
+    message = s.queue.front();
+    s.queue.pop_front();
+    return true;
+  }
+  for (SimTimer& t : s.timers) {
+    if (!t.ready) continue;
+    t.ready = false;
+    t.due = s.clock + t.interval;
+    message = os::WindowMessage{};
+    message.window = t.window;
+    message.message = os::kWmTimer;
+    message.wParam = t.id;
+    return true;
+  }
+  return false;
+}
+
+os::LResult Deliver(os::Handle window, std::uint32_t number, os::WParam wParam, os::LParam lParam) {
+  SimWindow* w = FindWindow(window);
+  if (!w || !w->procedure) return 0;
+  os::WindowMessage message;
+  message.window = window;
+  message.message = number;
+  message.wParam = wParam;
+  message.lParam = lParam;
+  w->procedure->HandleWindowMessage(message);
+  if (message.handled) return message.result;
+  // DefWindowProc grants device queries.
+  return number == os::kWmDeviceChange ? os::kDeviceQueryGranted : 0;
+}
+
+bool Receives(const os::Handle window, std::span<const std::uint8_t> record) {
+  if (record.size() < os::dbt::kHeaderBytes || le32(record, os::dbt::kDeviceType) != os::dbt::kDevTypDeviceInterface)
+    return true;
+  if (record.size() < os::dbt::kName) return false;
+  const os::Guid guid = FilterGuid(record);
+  for (const DeviceNotification& n : State().notifications) {
+    if (n.window != window) continue;
+    if ((n.flags & os::dbt::kNotifyAllInterfaceClasses) || FilterGuid(n.filter) == guid) return true;
+  }
+  return false;
+}
+
+void PutGuid(std::span<std::uint8_t> b, std::size_t at, const os::Guid& g) {
+  put32(b, at, g.data1);
+  put16(b, at + 4, g.data2);
+  put16(b, at + 6, g.data3);
+  std::copy(std::begin(g.data4), std::end(g.data4), b.begin() + at + 8);
+}
+
+std::vector<std::uint8_t> Record(std::size_t bytes, std::uint32_t type) {
+  std::vector<std::uint8_t> r(bytes, 0);
+  put32(r, os::dbt::kSize, static_cast<std::uint32_t>(bytes));
+  put32(r, os::dbt::kDeviceType, type);
+  return r;
+}
+}  // namespace
+
+namespace detail {
+void ResetWindows() { State() = WindowState{}; }
+}  // namespace detail
+
+std::uint64_t MessageClock() { return State().clock; }
+
+void RunPendingMessages() {
+  MarkDueTimers();
+  os::WindowMessage message;
+  while (TakeMessage(message)) os::DispatchWindowMessage(message);
+}
+
+void AdvanceTime(std::uint32_t milliseconds) {
+  WindowState& s = State();
+  const std::uint64_t target = s.clock + milliseconds;
+  for (;;) {
+    RunPendingMessages();
+    std::optional<std::uint64_t> next;
+    for (const SimTimer& t : s.timers)
+      if (t.due <= target && (!next || t.due < *next)) next = t.due;
+    if (!next) break;
+    s.clock = std::max(s.clock, *next);
+  }
+  // A handler that waited inside may have taken the clock past the target already.
+  s.clock = std::max(s.clock, target);
+  RunPendingMessages();
+}
+
+bool BroadcastDeviceChange(os::WParam event, std::span<const std::uint8_t> record) {
+  WindowState& s = State();
+  std::vector<os::Handle> targets;
+  for (const SimWindow& w : s.windows)
+    if (Receives(w.handle, record)) targets.push_back(w.handle);
+  bool granted = true;
+  s.deliveries.push_back(record);
+  const auto lParam = record.empty() ? os::LParam{0} : reinterpret_cast<os::LParam>(record.data());
+  for (os::Handle window : targets)
+    if (Deliver(window, os::kWmDeviceChange, event, lParam) == kBroadcastQueryDeny) granted = false;
+  s.deliveries.pop_back();
+  return granted;
+}
+
+bool BroadcastDeviceChange(os::WParam event) { return BroadcastDeviceChange(event, {}); }
+
+void BroadcastPower(os::WParam event) {
+  std::vector<os::Handle> targets;
+  for (const SimWindow& w : State().windows) targets.push_back(w.handle);
+  for (os::Handle window : targets) Deliver(window, os::kWmPowerBroadcast, event, 0);
+}
+
+std::vector<std::uint8_t> DevNodeRecord(os::DevInst node) {
+  std::vector<std::uint8_t> r = Record(os::dbt::kDevNodeBytes, os::dbt::kDevTypDevNode);
+  put32(r, os::dbt::kDevNode, node);
+  return r;
+}
+
+std::vector<std::uint8_t> VolumeRecord(std::uint32_t unitMask, std::uint16_t flags) {
+  std::vector<std::uint8_t> r = Record(os::dbt::kVolumeBytes, os::dbt::kDevTypVolume);
+  put32(r, os::dbt::kUnitMask, unitMask);
+  put16(r, os::dbt::kVolumeFlags, flags);
+  return r;
+}
+
+std::vector<std::uint8_t> InterfaceRecord(const os::Guid& classGuid, const std::string& name) {
+  std::vector<std::uint8_t> r = Record(os::dbt::kName + name.size() + 1, os::dbt::kDevTypDeviceInterface);
+  PutGuid(r, os::dbt::kClassGuid, classGuid);
+  std::copy(name.begin(), name.end(), r.begin() + os::dbt::kName);
+  return r;
+}
+
+std::vector<std::uint8_t> HandleRecord(std::uint32_t handle) {
+  std::vector<std::uint8_t> r = Record(os::dbt::kHandleBytes, os::dbt::kDevTypHandle);
+  put32(r, os::dbt::kHandle, handle);
+  put32(r, os::dbt::kNameOffset, 0xFFFFFFFF);
+  return r;
+}
+
+std::vector<std::uint8_t> InterfaceFilter(const os::Guid& classGuid) {
+  std::vector<std::uint8_t> r = Record(os::dbt::kInterfaceFilterBytes, os::dbt::kDevTypDeviceInterface);
+  PutGuid(r, os::dbt::kClassGuid, classGuid);
+  return r;
+}
+
+os::Guid FilterGuid(std::span<const std::uint8_t> record) {
+  os::Guid g;
+  if (record.size() < os::dbt::kClassGuid + 16) return g;
+  g.data1 = le32(record, os::dbt::kClassGuid);
+  g.data2 = le16(record, os::dbt::kClassGuid + 4);
+  g.data3 = le16(record, os::dbt::kClassGuid + 6);
+  std::copy_n(record.begin() + os::dbt::kClassGuid + 8, 8, g.data4);
+  return g;
+}
+
+std::vector<DeviceNotification> DeviceNotifications() { return State().notifications; }
+void FailDeviceNotifications(std::uint32_t error) { State().notificationError = error; }
+std::size_t WindowCount() { return State().windows.size(); }
+std::size_t TimerCount() { return State().timers.size(); }
+std::size_t QueuedMessageCount() { return State().queue.size(); }
+}  // namespace os::sim
+
+namespace os {
+using os::sim::State;
+
+Handle CreateHiddenWindow(clWindowProcedure* procedure) {
+  if (!procedure) {
+    SetLastError(kErrorInvalidParameter);
+    return 0;
+  }
+  const Handle handle = sim::detail::NewHandle();
+  State().windows.push_back({handle, procedure});
+  return handle;
+}
+
+bool DestroyWindow(Handle window) {
+  if (!sim::FindWindow(window)) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  sim::Deliver(window, kWmDestroy, 0, 0);
+  sim::WindowState& s = State();
+  std::erase_if(s.windows, [&](const sim::SimWindow& w) { return w.handle == window; });
+  std::erase_if(s.timers, [&](const sim::SimTimer& t) { return t.window == window; });
+  std::erase_if(s.queue, [&](const WindowMessage& m) { return m.window == window; });
+  return true;
+}
+
+bool PostWindowMessage(Handle window, std::uint32_t message, WParam wParam, LParam lParam) {
+  if (!sim::FindWindow(window)) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  WindowMessage m;
+  m.window = window;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  State().queue.push_back(m);
+  return true;
+}
+
+LResult SendWindowMessage(Handle window, std::uint32_t message, WParam wParam, LParam lParam) {
+  return sim::Deliver(window, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  State().quit = true;
+  State().exitCode = exitCode;
+}
+
+bool SetTimer(Handle window, std::uintptr_t id, std::uint32_t interval) {
+  if (!sim::FindWindow(window)) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  // USER_TIMER_MINIMUM: shorter intervals are raised to 10 ms.
+  interval = std::max<std::uint32_t>(interval, 10);
+  sim::WindowState& s = State();
+  for (sim::SimTimer& t : s.timers) {
+    if (t.window == window && t.id == id) {
+      t.interval = interval;
+      t.due = s.clock + interval;
+      t.ready = false;
+      return true;
+    }
+  }
+  s.timers.push_back({window, id, interval, s.clock + interval, false});
+  return true;
+}
+
+bool KillTimer(Handle window, std::uintptr_t id) {
+  const std::size_t removed =
+      std::erase_if(State().timers, [&](const sim::SimTimer& t) { return t.window == window && t.id == id; });
+  if (removed == 0) SetLastError(kErrorInvalidParameter);
+  return removed != 0;
+}
+
+bool GetQueuedMessage(WindowMessage& message) {
+  sim::WindowState& s = State();
+  for (;;) {
+    sim::MarkDueTimers();
+    if (!s.queue.empty()) return sim::TakeMessage(message);
+    if (s.quit) break;
+    if (sim::TakeMessage(message)) return true;
+    // Nothing queued and no timer: nothing can ever come, and waiting would hang.
+    if (s.timers.empty()) break;
+    // Waiting is the clock running on to the next timer.
+    std::uint64_t next = s.timers.front().due;
+    for (const sim::SimTimer& t : s.timers) next = std::min(next, t.due);
+    s.clock = std::max(s.clock, next);
+  }
+  message = WindowMessage{};
+  message.message = kWmQuit;
+  message.wParam = static_cast<WParam>(s.exitCode);
+  s.quit = false;
+  return false;
+}
+
+bool PeekQueuedMessage(WindowMessage& message) {
+  sim::MarkDueTimers();
+  return sim::TakeMessage(message);
+}
+
+void DispatchWindowMessage(WindowMessage& message) {
+  message.result = sim::Deliver(message.window, message.message, message.wParam, message.lParam);
+}
+
+Handle RegisterDeviceNotificationA(Handle window, std::span<const std::uint8_t> filter, std::uint32_t flags) {
+  sim::WindowState& s = State();
+  if (s.notificationError) {
+    SetLastError(s.notificationError);
+    return 0;
+  }
+  if (!sim::FindWindow(window) || filter.size() < dbt::kHeaderBytes || le32(filter, dbt::kSize) > filter.size() ||
+      le32(filter, dbt::kSize) < dbt::kHeaderBytes) {
+    SetLastError(kErrorInvalidParameter);
+    return 0;
+  }
+  const Handle handle = sim::detail::NewHandle();
+  s.notifications.push_back({handle, window, std::vector<std::uint8_t>(filter.begin(), filter.end()), flags});
+  return handle;
+}
+
+bool UnregisterDeviceNotification(Handle notification) {
+  const std::size_t removed = std::erase_if(
+      State().notifications, [&](const sim::DeviceNotification& n) { return n.handle == notification; });
+  if (removed == 0) SetLastError(kErrorInvalidHandle);
+  return removed != 0;
+}
+
+std::span<const std::uint8_t> DeviceBroadcastBytes(LParam lParam) {
+  if (lParam == 0) return {};
+  const auto* p = reinterpret_cast<const std::uint8_t*>(lParam);
+  const auto& deliveries = State().deliveries;
+  for (auto it = deliveries.rbegin(); it != deliveries.rend(); ++it)
+    if (it->data() == p) return *it;
+  return {};
+}
+}  // namespace os
