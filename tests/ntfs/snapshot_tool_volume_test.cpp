@@ -237,7 +237,9 @@ TEST_P(SnapshotLifecycle, ASecondCopyReplacesOldFilesAndEveryCopyDeletesItsOwn) 
     SCOPED_TRACE(copy);
     Rig second;
     Rig& r = copy == 0 ? rig : second;
-    if (copy == 1) ASSERT_TRUE(r.Open(rig.image));
+    if (copy == 1) {
+      ASSERT_TRUE(r.Open(rig.image));
+    }
     ASSERT_TRUE(r.process.PrepareBuffer());
     ASSERT_TRUE(r.process.snapshotInUse);
     std::vector<std::uint8_t> buffer(512);
