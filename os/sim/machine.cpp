@@ -85,6 +85,7 @@ void Setup(const std::filesystem::path& root) {
   detail::ResetShell();
   detail::ResetDevices();
   detail::ResetDisks();
+  detail::ResetUsb();
   s.DropRoot();
   std::error_code ec;
   if (root.empty()) {
