@@ -31,6 +31,7 @@ struct UsbState {
   std::uint32_t nextKey = 0;
   std::uint32_t nextInstance = 0;
   std::uint8_t lastAddress = 0;
+  bool deepestFirst = false;
 };
 
 UsbState& State() {
@@ -377,6 +378,8 @@ void UnplugSimUsb(SimUsbHub& hub, std::uint32_t port) {
   VanishOrphanedDisks();
 }
 
+void SetSimUsbInterfacesDeepestFirst(bool deepestFirst) { State().deepestFirst = deepestFirst; }
+
 std::size_t OpenUsbHandles() { return detail::UsbHandleCount(); }
 
 namespace detail {
@@ -414,6 +417,7 @@ std::vector<std::pair<os::DevInst, std::string>> UsbInterfaces(const os::Guid& i
       });
     }
   }
+  if (State().deepestFirst) std::reverse(found.begin(), found.end());
   return found;
 }
 }  // namespace detail

@@ -92,6 +92,10 @@ SimUsbHub& PlugSimUsbHub(SimUsbHub& hub, std::uint32_t port, std::uint8_t ports,
 // Pulls what is on the port: its nodes leave the tree and the disks below them vanish.
 void UnplugSimUsb(SimUsbHub& hub, std::uint32_t port);
 
+// SetupAPI lists the hubs and devices deepest first (a hub before the hub it hangs on)
+// while this is set, as it may after a hub was plugged in late.
+void SetSimUsbInterfacesDeepestFirst(bool deepestFirst);
+
 // USB handles (controllers and hubs) still open.
 std::size_t OpenUsbHandles();
 }  // namespace os::sim
