@@ -7,6 +7,7 @@
 #include "tests/usb_tree/usb_tree_fixture.h"
 
 namespace {
+using usbtree::Device;
 using os::sim::SimUsbControllerParams;
 
 struct ControllerSpec {

@@ -15,6 +15,18 @@
 #include "tests/devices_sim/sim_disk_fixture.h"
 
 namespace usbtree {
+// A device with these ids and strings (empty: none).
+inline os::sim::SimUsbDeviceParams Device(std::uint16_t vendor, std::uint16_t product, const std::string& maker = {},
+                                          const std::string& name = {}, const std::string& serial = {}) {
+  os::sim::SimUsbDeviceParams p;
+  p.vendorId = vendor;
+  p.productId = product;
+  p.manufacturer = maker;
+  p.product = name;
+  p.serial = serial;
+  return p;
+}
+
 class UsbTreeTest : public devtest::SimDiskTest {
 protected:
   void SetUp() override {
@@ -74,17 +86,6 @@ protected:
       if (clUsbHub* hub = static_cast<clUsbHci*>(d)->GetRootHub(); hub && !hub->removed) n += 1 + CountBelow(hub);
     }
     return n;
-  }
-
-  static os::sim::SimUsbDeviceParams Device(std::uint16_t vendor, std::uint16_t product, const std::string& maker = {},
-                                            const std::string& name = {}, const std::string& serial = {}) {
-    os::sim::SimUsbDeviceParams p;
-    p.vendorId = vendor;
-    p.productId = product;
-    p.manufacturer = maker;
-    p.product = name;
-    p.serial = serial;
-    return p;
   }
 
   devtest::RecordingWait wait_;
