@@ -54,8 +54,9 @@ bool clUsbPort::ReadConnectionInfo(const std::function<bool(std::vector<std::uin
     connectionInfo = std::move(answer);
     if (different) {
       portChanged = true;
-      if (clUsbHub* hub = GetHub())
-        if (auto* list = dynamic_cast<clDeviceList*>(hub->owner)) list->changed = true;
+      // The list that reports the change is the controllers' list at the top of the tree.
+      const clUsbHci* controller = GetHub() ? GetHub()->GetController() : nullptr;
+      if (auto* list = controller ? dynamic_cast<clDeviceList*>(controller->owner) : nullptr) list->changed = true;
     }
     return true;
   }

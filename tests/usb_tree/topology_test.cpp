@@ -273,3 +273,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, InconsistentAnswers,
                                            InconsistentCase{"Many", 100, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
+
+namespace {
+struct PortRefreshCase {
+  const char* name;
+  std::string rootHubName;
+  bool reread;  // the root hub reads its ports' information at each refresh
+};
+
+class PortRefresh : public usbtree::UsbTreeTest, public ::testing::WithParamInterface<PortRefreshCase> {};
+
+TEST_P(PortRefresh, AVirtualRootHubRereadsItsPorts) {
+  os::sim::SimUsbControllerParams params;
+  params.rootHubName = GetParam().rootHubName;
+  os::sim::SimUsbController& sim = os::sim::AddSimUsbController(params);
+  os::sim::SimUsbDevice& d = os::sim::PlugSimUsbDevice(sim.rootHub, 2, usbtree::Device(0x0781, 0x0001));
+  list_.Enumerate();
+  clUsbDevice* device = DeviceAt(0, {2});
+  ASSERT_NE(device, nullptr);
+  const std::uint8_t key = device->connectionKey;
+  clUsbPort* port = device->GetPort();
+  port->portChanged = false;
+  list_.changed = false;
+  // The device was given a new address behind the program's back.
+  d.address = 77;
+  list_.Refresh();
+  EXPECT_EQ(port->portChanged, GetParam().reread);
+  EXPECT_EQ(list_.changed, GetParam().reread);
+  EXPECT_EQ(port->ConnectionKey(), GetParam().reread ? 77 : key);
+  EXPECT_FALSE(device->removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortRefresh,
+                         ::testing::Values(PortRefreshCase{"Pci", "PCI#VEN_1033&DEV_00E0#4&1", false},
+                                           PortRefreshCase{"Virtual", "USB#ROOT_HUB#4&2&0#{f18a0e88}", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+}  // namespace
