@@ -6,7 +6,6 @@
 #include "common/config_manager.h"
 #include "common/os_version.h"
 #include "common/path_format.h"
-#include "common/wide_text.h"
 #include "devices/nt_disk.h"
 #include "devices/proxy_driver.h"
 #include "devices/usb_ioctl_layout.h"
@@ -66,19 +65,6 @@ os::Handle OpenUsbNode(const char* name) {
   if (!FormatBounded(path, kDeviceNameBytes, "\\\\.\\%s", name)) return os::kInvalidHandle;
   return os::CreateFileA(path.c_str(), os::kGenericRead, os::kFileShareRead | os::kFileShareWrite, os::kOpenExisting,
                          0);
-}
-
-std::optional<std::string> NameInRecord(const std::vector<std::uint8_t>& record, std::size_t at) {
-  std::u16string name;
-  for (std::size_t i = at; i + 1 < record.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(le16(record, i));
-    if (unit == 0) break;
-    name.push_back(unit);
-  }
-  if (name.empty()) return std::nullopt;
-  BlockPtr<char> ansi = WideToAnsi(name.c_str());
-  if (!ansi) return std::nullopt;
-  return std::string(ansi.get());
 }
 
 std::optional<std::string> ControllerDriverKey(os::Handle controller) {

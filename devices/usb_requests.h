@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/usb_name_record.h"
 #include "os/config_manager.h"
 #include "os/handle.h"
 
@@ -13,10 +14,6 @@
 // stored): through the raw-device proxy when the process lacks raw access and the proxy
 // takes it, else opened read-only as "\\.\" + name. Invalid when neither works.
 os::Handle OpenUsbNode(const char* name);
-
-// The UTF-16 name in a name record from offset at to its terminator or the end of what
-// arrived, in the ANSI code page; none when empty.
-std::optional<std::string> NameInRecord(const std::vector<std::uint8_t>& record, std::size_t at);
 
 // IOCTL_GET_HCD_DRIVERKEY_NAME and IOCTL_USB_GET_ROOT_HUB_NAME on a controller.
 std::optional<std::string> ControllerDriverKey(os::Handle controller);

@@ -9,7 +9,7 @@
 
 #include "devices/usb_device.h"
 #include "devices/usb_layout.h"
-#include "devices/usb_requests.h"
+#include "devices/usb_name_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Copies, so each parser sees a heap block of exactly the answer's size.
