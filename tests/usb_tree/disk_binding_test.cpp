@@ -6,6 +6,7 @@
 #include "devices/disk_list.h"
 #include "devices/kestovar_device.h"
 #include "devices/nt_disk.h"
+#include "os/sim/sim_bridge.h"
 #include "tests/usb_tree/usb_tree_fixture.h"
 
 namespace {
@@ -50,8 +51,9 @@ TEST_F(DiskBinding, DisksBindToTheirUsbDeviceAndPort) {
   os::sim::SimUsbDevice& dock =
       os::sim::PlugSimUsbDevice(hub, 4, Device(0x152D, 0x2352, "Morvane Electronics", "Clone Dock"));
   os::sim::SimUsbDevice& stick = os::sim::PlugSimUsbDevice(sim.rootHub, 1, Device(0x0781, 0x5567, "SanDisk"));
-  DiskUnder(dock.node, 2);
-  DiskUnder(dock.node, 3);
+  os::sim::SimDisk& bayA = DiskUnder(dock.node, 2);
+  os::sim::SimDisk& bayB = DiskUnder(dock.node, 3);
+  const auto bridge = os::sim::AttachSimBridge({}, bayA, &bayB);  // the disks hold it weakly
   DiskUnder(stick.node, 4);
   os::sim::SimDiskParams internal = Params(0);
   internal.busType = os::sim::kBusTypeAta;
@@ -79,6 +81,8 @@ TEST_F(DiskBinding, DisksBindToTheirUsbDeviceAndPort) {
     EXPECT_EQ(usb->ProductId(), e.product);
     EXPECT_EQ(UsbLocation(usb->GetPort()), e.location);
     EXPECT_EQ(DockUsbDevice(disk) == usb, e.dock) << e.disk;
+    // The dock's disks answer as its bridge chip.
+    EXPECT_EQ(DockChipCode(disk) != 0, e.dock) << e.disk;
   }
   EXPECT_EQ(ProgramDisk(2)->GetUsbDevice(), ProgramDisk(3)->GetUsbDevice());
   EXPECT_EQ(os::sim::OpenUsbHandles(), 0u);
