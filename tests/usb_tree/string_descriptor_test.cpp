@@ -28,14 +28,18 @@ TEST_P(StringRetries, FiveCallsFourRoundsAndOneMoreFetch) {
   d.stringRequests = 0;
   const char* maker = device->GetManufacturer();
   EXPECT_EQ(maker != nullptr, c.found);
-  if (maker) EXPECT_STREQ(maker, "Morvane Electronics");
+  if (maker) {
+    EXPECT_STREQ(maker, "Morvane Electronics");
+  }
   EXPECT_EQ(d.stringRequests, c.requests);
   EXPECT_EQ(wait_.pauses.size(), c.pauses);
   for (std::uint32_t pause : wait_.pauses) EXPECT_EQ(pause, 100u);
   // A string that came is kept: no further request.
   const std::uint32_t before = d.stringRequests;
   EXPECT_EQ(device->GetManufacturer() != nullptr, c.found);
-  if (c.found) EXPECT_EQ(d.stringRequests, before);
+  if (c.found) {
+    EXPECT_EQ(d.stringRequests, before);
+  }
   EXPECT_EQ(os::sim::OpenUsbHandles(), 0u);
 }
 
@@ -69,7 +73,9 @@ TEST_P(StringAnswers, OnlyWhatFitsIsTaken) {
   ASSERT_NE(device, nullptr);
   const char* maker = device->GetManufacturer();
   ASSERT_EQ(maker != nullptr, c.accepted);
-  if (maker) EXPECT_EQ(std::string(maker), c.text);
+  if (maker) {
+    EXPECT_EQ(std::string(maker), c.text);
+  }
   // A refused answer is asked for again: four rounds, and one more fetch of four.
   EXPECT_EQ(d.stringRequests, c.accepted ? 1u : 8u);
   EXPECT_TRUE(wait_.pauses.empty());
