@@ -87,7 +87,7 @@ bool AnswerName(const std::string& text, std::size_t lengthAt, const std::vector
   const std::size_t header = lengthAt + 4;
   if (outBytes < header + 2) return Fail(os::kErrorInsufficientBuffer);
   std::memset(out, 0, outBytes);
-  std::memcpy(out, in.data(), std::min(in.size(), lengthAt));
+  if (!in.empty()) std::memcpy(out, in.data(), std::min(in.size(), lengthAt));
   const std::u16string name = detail::Utf8ToUtf16(text);
   const auto actual = static_cast<std::uint32_t>(header + 2 * (name.size() + 1));
   Put32(out + lengthAt, actual);
@@ -251,7 +251,7 @@ bool DescriptorRequest(SimUsbDevice& d, const std::vector<std::uint8_t>& in, std
   if (!known) return Fail(kErrorGenFailure);  // the device stalls the request
   const std::size_t n = std::min({data.size(), wLength, std::size_t{outBytes} - kDescriptorRequestHeader});
   std::memcpy(out, in.data(), kDescriptorRequestHeader);
-  std::memcpy(out + kDescriptorRequestHeader, data.data(), n);
+  if (n > 0) std::memcpy(out + kDescriptorRequestHeader, data.data(), n);
   returned = static_cast<std::uint32_t>(kDescriptorRequestHeader + n);
   return true;
 }
