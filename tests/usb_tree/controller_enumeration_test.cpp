@@ -162,3 +162,50 @@ TEST_F(ControllerLife, WithoutTheProxyTheTreeIsOpenedDirectly) {
   EXPECT_EQ(DeviceAt(0, {1})->ProductId(), 0x5567);
 }
 }  // namespace
+
+namespace {
+struct LongNameCase {
+  const char* name;
+  std::size_t driverKeyLength, rootHubNameLength;
+};
+
+class LongNames : public usbtree::UsbTreeTest, public ::testing::WithParamInterface<LongNameCase> {};
+
+// Names longer than the first buffer are asked for again with the length the driver reports.
+TEST_P(LongNames, AreAskedForAgainWhole) {
+  SimUsbControllerParams params;
+  params.driverKey = "{36FC9E60-C465-11CF-8056-444553540000}\\" + std::string(GetParam().driverKeyLength, 'K');
+  params.rootHubName = "PCI#VEN_10DE&DEV_0AA5#" + std::string(GetParam().rootHubNameLength, 'h');
+  // Reachable by name only, so that the key can come from nowhere but the controller.
+  params.hasInterface = false;
+  os::sim::SimUsbController& sim = os::sim::AddSimUsbController(params);
+  os::sim::SimUsbDevice& device = os::sim::PlugSimUsbDevice(sim.rootHub, 1, Device(0x0781, 0x0001));
+  list_.Enumerate();
+  ASSERT_EQ(list_.ChildCount(), 1u);
+  EXPECT_EQ(std::string(Controller(0)->GetDriverKey()), params.driverKey);
+  ASSERT_NE(Controller(0)->GetRootHub(), nullptr);
+  EXPECT_EQ(std::string(Controller(0)->GetRootHub()->GetDevicePath()), params.rootHubName);
+  ASSERT_NE(DeviceAt(0, {1}), nullptr);
+  EXPECT_EQ(std::string(DeviceAt(0, {1})->GetDriverKey()), device.driverKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongNames,
+                         ::testing::Values(LongNameCase{"Short", 4, 8}, LongNameCase{"BeyondTheFirstBuffers", 300, 700},
+                                           LongNameCase{"Exactly512Bytes", 214, 500},
+                                           LongNameCase{"OneUnitOver512Bytes", 215, 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerLife, CloseDeviceClosesTheRootHubToo) {
+  os::sim::AddSimUsbController({});
+  list_.Enumerate();
+  clWinUsbHci* controller = Controller(0);
+  ASSERT_NE(controller, nullptr);
+  auto* hub = dynamic_cast<clWinUsbHub*>(controller->GetRootHub());
+  ASSERT_NE(hub, nullptr);
+  ASSERT_NE(controller->OpenHandle(), os::kInvalidHandle);
+  ASSERT_NE(hub->OpenHandle(), os::kInvalidHandle);
+  EXPECT_EQ(os::sim::OpenUsbHandles(), 2u);
+  controller->CloseDevice();
+  EXPECT_EQ(os::sim::OpenUsbHandles(), 0u);
+}
+}  // namespace
