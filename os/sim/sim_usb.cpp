@@ -294,6 +294,7 @@ bool HubControl(SimUsbHub& hub, std::uint32_t code, const std::vector<std::uint8
 SimUsbDevice& Plug(SimUsbHub& hub, std::uint32_t port, const SimUsbDeviceParams& params, bool isHub,
                    std::uint8_t hubPorts) {
   if (port == 0 || port > hub.ports.size() || hub.ports[port - 1]) {
+    // A missing or taken port plugs nothing: the test gets a device that is nowhere in the tree.
     static SimUsbDevice nowhere;
     nowhere = SimUsbDevice{};
     return nowhere;
