@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "common/byte_order.h"
+#include "common/config_manager.h"
+#include "common/path_format.h"
+#include "devices/usb_hci.h"
 #include "devices/usb_layout.h"
 
 clUsbHub* clUsbPort::GetHub() const { return dynamic_cast<clUsbHub*>(owner); }
@@ -51,8 +54,9 @@ bool clUsbPort::ReadConnectionInfo(const std::function<bool(std::vector<std::uin
     connectionInfo = std::move(answer);
     if (different) {
       portChanged = true;
-      if (clUsbHub* hub = GetHub())
-        if (auto* list = dynamic_cast<clDeviceList*>(hub->owner)) list->changed = true;
+      // The list that reports the change is the controllers' list at the top of the tree.
+      const clUsbHci* controller = GetHub() ? GetHub()->GetController() : nullptr;
+      if (auto* list = controller ? dynamic_cast<clDeviceList*>(controller->owner) : nullptr) list->changed = true;
     }
     return true;
   }
@@ -90,6 +94,60 @@ void clUsbHub::RefreshPorts() {
 }
 
 clUsbPort* clUsbHub::GetPort() const { return root ? nullptr : dynamic_cast<clUsbPort*>(owner); }
+
+clUsbHci* clUsbHub::GetController() const { return UsbController(this); }
+
+const char* clUsbHub::GetLocation() const {
+  std::string text;
+  if (root) {
+    const clUsbHci* controller = GetController();
+    if (!controller) return nullptr;
+    text = std::to_string(controller->deviceNumber);
+  } else {
+    text = UsbLocation(GetPort());
+    if (text.empty()) return nullptr;
+  }
+  return ToScratch(text);
+}
+
+std::span<const std::uint8_t> clUsbHub::GetDescriptor() {
+  const clUsbPort* port = GetPort();
+  return port ? port->Descriptor() : std::span<const std::uint8_t>{};
+}
+
+os::DevInst clUsbHub::FindChildByDriverKey(const char* key) { return ::FindChildByDriverKey(devInst, key); }
+
+bool clUsbHub::RelateWalk(clDeviceList* other) {
+  bool related = OfferForRelation(this, other);
+  for (clTavkObject* o = FirstChild(); o; o = o->next) {
+    auto* port = dynamic_cast<clUsbPort*>(o);
+    if (!port) continue;
+    for (clDevice* d = port->FirstDevice(); d; d = port->NextDevice(d)) {
+      if (auto* hub = dynamic_cast<clUsbHub*>(d)) {
+        related |= hub->RelateWalk(other);
+      } else {
+        related |= OfferForRelation(d, other);
+      }
+    }
+  }
+  return related;
+}
+
+clDevice* clUsbHub::FindByPath(const char* path) {
+  if (clDevice* self = clDevice::FindByPath(path)) return self;
+  for (clTavkObject* o = FirstChild(); o; o = o->next)
+    if (auto* port = dynamic_cast<clUsbPort*>(o))
+      if (clDevice* found = port->FindByPath(path)) return found;
+  return nullptr;
+}
+
+clDevice* clUsbHub::FindByDevInst(os::DevInst node) {
+  if (clDevice* self = clDevice::FindByDevInst(node)) return self;
+  for (clTavkObject* o = FirstChild(); o; o = o->next)
+    if (auto* port = dynamic_cast<clUsbPort*>(o))
+      if (clDevice* found = port->FindByDevInst(node)) return found;
+  return nullptr;
+}
 
 clUsbPort* clUsbHub::PortAt(std::uint32_t number) const {
   for (clTavkObject* o = FirstChild(); o; o = o->next) {
@@ -134,6 +192,7 @@ const char* clUsbDevice::FetchString(std::size_t indexField, std::optional<std::
 
 const char* clUsbDevice::GetManufacturer() { return FetchString(usbdesc::kIManufacturer, manufacturer_); }
 const char* clUsbDevice::GetProduct() { return FetchString(usbdesc::kIProduct, product_); }
+const char* clUsbDevice::GetSerialNumber() { return FetchString(usbdesc::kISerialNumber, serial_); }
 
 namespace {
 bool Same(const char* have, const char* text) { return have && text && std::string(have) == text; }
@@ -197,4 +256,25 @@ std::uint16_t UsbVersionCodeOf(std::span<const std::uint8_t> info) {
 
 clUsbDevice* AsUsbDevice(clDevice* device) {
   return device && device->kind == DeviceKind::UsbDevice ? dynamic_cast<clUsbDevice*>(device) : nullptr;
+}
+
+void MarkRemovedBelow(clDevice* device) {
+  if (!device) return;
+  if (auto* hub = dynamic_cast<clUsbHub*>(device)) {
+    for (clTavkObject* o = hub->FirstChild(); o; o = o->next)
+      if (auto* port = dynamic_cast<clUsbPort*>(o))
+        for (clDevice* d = port->FirstDevice(); d; d = port->NextDevice(d))
+          if (!d->removed) MarkRemovedBelow(d);
+  }
+  device->SetRemoved(true);
+}
+
+bool OfferForRelation(clDevice* device, clDeviceList* other) {
+  if (!device || !other) return false;
+  bool related = false;
+  for (clDevice* q = other->FirstDevice(); q; q = other->NextDevice(q)) {
+    if (q->removed) continue;
+    if (device->removed ? q->Detach(device) : q->Attach(device)) related = true;
+  }
+  return related;
 }

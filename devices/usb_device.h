@@ -14,6 +14,7 @@
 #include "devices/device_list.h"
 
 class clUsbHub;
+class clUsbHci;
 
 inline constexpr int kConnectionAttempts = 5;
 
@@ -50,8 +51,19 @@ public:
   clTavkObject* CreateChild() override { return new clUsbPort(ChildCount() + 1); }
   // Creates count ports numbered on from the ones there are.
   void AddPorts(std::uint32_t count);
+  // "1-2" in the 8-bit scratch buffer: the controller's device number for a root hub, then
+  // the port numbers down to this hub; none when the hub hangs nowhere.
+  virtual const char* GetLocation() const;
   // The port the hub hangs on; none for root hubs.
   virtual clUsbPort* GetPort() const;
+  virtual clUsbHci* GetController() const;
+  // The relation pass for this hub and, port by port, every device and hub below it; true
+  // when a relation was made or broken.
+  virtual bool RelateWalk(clDeviceList* other);
+  // Reads the hub descriptor; false when there is none to keep.
+  virtual bool ReadHubDescriptor() { return false; }
+  // The hub's own device descriptor from the port it hangs on; empty for a root hub.
+  virtual std::span<const std::uint8_t> GetDescriptor();
   clUsbPort* PortAt(std::uint32_t number) const;
   void SetRemoved(bool isRemoved) override;
   // Each port with a present device whose key no longer matches the port's reads its
@@ -59,8 +71,13 @@ public:
   virtual void RefreshPorts();
   // IOCTL_USB_GET_NODE_CONNECTION_INFORMATION for one port: the backend fills the answer.
   virtual bool RequestConnectionInfo(std::uint32_t portNumber, std::vector<std::uint8_t>& answer) { return false; }
+  // The child device node of the hub's node with this driver key; 0 when none.
+  virtual os::DevInst FindChildByDriverKey(const char* key);
   // ReadConnectionInfo of the port through this hub.
   bool ReadPortConnection(clUsbPort* port);
+  // This hub, else the first device or hub below it that answers.
+  clDevice* FindByPath(const char* path) override;
+  clDevice* FindByDevInst(os::DevInst node) override;
 
   bool root = false;
   std::uint8_t connectionKey = 0;  // the port's key when the hub was found there
@@ -77,6 +94,8 @@ public:
   // Fetched once from the string descriptor the descriptor names; none when missing.
   virtual const char* GetManufacturer();
   virtual const char* GetProduct();
+  // The serial number string (iSerialNumber), fetched once like the others.
+  const char* GetSerialNumber();
   bool IsManufacturer(const char* text);
   bool IsProduct(const char* text);
   // 0x100, 0x110, 0x200, 0x300 from the port's connection information, 0 when unknown.
@@ -96,7 +115,7 @@ protected:
 
 private:
   const char* FetchString(std::size_t indexField, std::optional<std::string>& cache);
-  std::optional<std::string> manufacturer_, product_;
+  std::optional<std::string> manufacturer_, product_, serial_;
 };
 
 // The text of a string descriptor answer: the low byte of each UTF-16 unit. Accepted only
@@ -106,3 +125,8 @@ bool ParseStringDescriptor(std::span<const std::uint8_t> answer, std::string& te
 std::uint16_t UsbVersionCodeOf(std::span<const std::uint8_t> connectionInfo);
 // The USB device object of a device of kind UsbDevice; none for anything else.
 clUsbDevice* AsUsbDevice(clDevice* device);
+// Marks the device removed and, for a hub, everything on its ports, down the tree.
+void MarkRemovedBelow(clDevice* device);
+// The relation pass of one device with the devices of other (as clDeviceList::Relate
+// does it per device); true when a relation was made or broken.
+bool OfferForRelation(clDevice* device, clDeviceList* other);

@@ -22,6 +22,24 @@ bool clUsbHci::SetRootHub(clUsbHub* hub) {
   return true;
 }
 
+clDevice* clUsbHci::FindByPath(const char* path) {
+  if (clDevice* self = clDevice::FindByPath(path)) return self;
+  clUsbHub* hub = GetRootHub();
+  return hub ? hub->FindByPath(path) : nullptr;
+}
+
+clDevice* clUsbHci::FindByDevInst(os::DevInst node) {
+  if (clDevice* self = clDevice::FindByDevInst(node)) return self;
+  clUsbHub* hub = GetRootHub();
+  return hub ? hub->FindByDevInst(node) : nullptr;
+}
+
+void clUsbHci::SetRemoved(bool isRemoved) {
+  clDevice::SetRemoved(isRemoved);
+  if (!isRemoved) return;
+  if (clUsbHub* hub = GetRootHub(); hub && !hub->removed) MarkRemovedBelow(hub);
+}
+
 clUsbHci* UsbController(const clUsbHub* hub) {
   for (int tier = 0; hub && tier < kMaxTiers; ++tier) {
     if (hub->root) return dynamic_cast<clUsbHci*>(hub->owner);

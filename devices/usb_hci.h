@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "devices/device_list.h"
 #include "devices/usb_device.h"
 
 class clUsbHci : public clDevice {
@@ -13,6 +14,17 @@ public:
   clUsbHub* GetRootHub() const;
   // Hangs the hub under the controller as its root hub, present; false when there is one.
   bool SetRootHub(clUsbHub* hub);
+  // The controller, else the first hub or device below it that answers.
+  clDevice* FindByPath(const char* path) override;
+  clDevice* FindByDevInst(os::DevInst node) override;
+  // A controller that goes takes its whole tree with it.
+  void SetRemoved(bool isRemoved) override;
+};
+
+class clUsbHciList : public clDeviceList {
+public:
+  clUsbHciList() { kind = DeviceKind::UsbHostController; }
+  const char16_t* GetName() const override { return u"USB Hci List"; }
 };
 
 // The controller a hub belongs to, through the ports above it; none when it hangs nowhere.

@@ -11,6 +11,7 @@ constexpr std::size_t kIdVendor = 8;       // u16
 constexpr std::size_t kIdProduct = 10;     // u16
 constexpr std::size_t kIManufacturer = 14; // u8, string index, 0 = none
 constexpr std::size_t kIProduct = 15;      // u8
+constexpr std::size_t kISerialNumber = 16; // u8
 // String descriptor: length byte, type 3, UTF-16LE units.
 constexpr std::size_t kStringLength = 0;
 constexpr std::size_t kStringType = 1;
@@ -25,7 +26,7 @@ namespace usbconn {
 constexpr std::size_t kConnectionIndex = 0;    // u32, the port number
 constexpr std::size_t kDeviceDescriptor = 4;   // 18 bytes
 constexpr std::size_t kLowSpeed = 23;          // u8
-constexpr std::size_t kDeviceIsHub = 24;       // u8
+constexpr std::size_t kDeviceIsHub = 24;       // u8, the device is a hub
 constexpr std::size_t kDeviceAddress = 25;     // u16
 constexpr std::size_t kNumberOfOpenPipes = 27; // u32
 constexpr std::size_t kConnectionStatus = 31;  // u32, 1 = DeviceConnected

@@ -18,6 +18,15 @@ inline constexpr std::uint32_t kSmartRcvDriveData = 0x0007C088;
 inline constexpr std::uint32_t kIoctlScsiGetAddress = 0x00041018;
 inline constexpr std::uint32_t kIoctlScsiPassThrough = 0x0004D004;
 inline constexpr std::uint32_t kIoctlScsiMiniport = 0x0004D008;
+// USB: controllers answer the first two, hubs the rest. The root-hub name and a hub's
+// node information share one code; the handle decides which is meant.
+inline constexpr std::uint32_t kIoctlGetHcdDriverKeyName = 0x00220424;
+inline constexpr std::uint32_t kIoctlUsbGetRootHubName = 0x00220408;
+inline constexpr std::uint32_t kIoctlUsbGetNodeInformation = 0x00220408;
+inline constexpr std::uint32_t kIoctlUsbGetNodeConnectionInformation = 0x0022040C;
+inline constexpr std::uint32_t kIoctlUsbGetDescriptorFromNodeConnection = 0x00220410;
+inline constexpr std::uint32_t kIoctlUsbGetNodeConnectionName = 0x00220414;
+inline constexpr std::uint32_t kIoctlUsbGetNodeConnectionDriverKeyName = 0x00220420;
 
 // Error numbers of device requests.
 inline constexpr std::uint32_t kErrorInvalidFunction = 1;

@@ -80,6 +80,8 @@ void RemoveDevNode(os::DevInst node) {
   Tree().nodes.erase(node);
 }
 
+bool DevNodeExists(os::DevInst node) { return node != 0 && Node(node) != nullptr; }
+
 void SetDevNodeProperty(os::DevInst node, std::uint32_t property, std::uint32_t type,
                         const std::vector<std::uint8_t>& bytes) {
   if (DevNode* n = Node(node)) n->properties[property] = Property{type, bytes};

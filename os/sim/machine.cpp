@@ -86,6 +86,7 @@ void Setup(const std::filesystem::path& root) {
   detail::ResetDevices();
   detail::ResetDisks();
   detail::ResetWindows();
+  detail::ResetUsb();
   s.DropRoot();
   std::error_code ec;
   if (root.empty()) {

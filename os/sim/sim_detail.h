@@ -62,6 +62,7 @@ void ResetShell();
 void ResetDevices();
 void ResetDisks();
 void ResetWindows();
+void ResetUsb();
 
 // Device paths ("\\.\NAME" other than a drive letter) name the simulated disks and the
 // proxy driver: true when path is one, with handle set (kInvalidHandle and LastError when

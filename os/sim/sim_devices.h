@@ -13,6 +13,8 @@ os::DevInst RootDevNode();
 os::DevInst AddDevNode(os::DevInst parent, const std::string& deviceId);
 // Takes the node and everything below it out of the tree, as unplugging a device does.
 void RemoveDevNode(os::DevInst node);
+// true while the node is in the tree.
+bool DevNodeExists(os::DevInst node);
 // Sets a registry property of the node (replacing one of the same number).
 void SetDevNodeProperty(os::DevInst node, std::uint32_t property, std::uint32_t type,
                         const std::vector<std::uint8_t>& bytes);

@@ -8,6 +8,7 @@
 #include "os/file.h"
 #include "os/sim/sim_detail.h"
 #include "os/sim/sim_disk_detail.h"
+#include "os/sim/sim_usb_detail.h"
 
 namespace os::sim::detail {
 namespace {
@@ -243,6 +244,10 @@ bool ProxyControl(DeviceHandle& handle, std::uint32_t code, const std::vector<st
   const std::string path = Utf16ToUtf8(name.substr(prefix.size()));
   std::size_t index = 0;
   SimDisk* disk = PresentDiskByPath(path, &index);
+  if (!disk && OpenUsbName(path)) {
+    handle.usbName = path;
+    return true;
+  }
   if (!disk) return Fail(kErrorFileNotFound);
   if (const std::uint32_t error = OpenFailure(*disk)) return Fail(error);
   ++disk->opens;

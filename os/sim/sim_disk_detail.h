@@ -1,6 +1,7 @@
 #pragma once
 // What the disk areas of the simulated machine share among themselves (not for tests).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "os/handle.h"
@@ -13,6 +14,7 @@ struct DeviceHandle {
   std::size_t disk = kNoDisk;  // index of the disk; kNoDisk for a proxy handle not yet bound
   bool proxy = false;
   std::uint32_t access = 0;
+  std::string usbName;  // a USB controller or hub the handle reaches; empty for none
 };
 
 // The open device handle, or none (a file, key or token handle, or a closed one).

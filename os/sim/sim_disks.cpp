@@ -10,6 +10,7 @@
 #include "os/sim/sim_detail.h"
 #include "os/sim/sim_devices.h"
 #include "os/sim/sim_disk_detail.h"
+#include "os/sim/sim_usb_detail.h"
 
 namespace os::sim {
 namespace {
@@ -179,7 +180,9 @@ bool OpenDevicePath(const char* path, std::uint32_t access, std::uint32_t share,
   };
   if (Upper(name) == kProxyName) {
     if (!s.proxyInstalled) return failed(kErrorFileNotFound);
-    handle = NewDeviceHandle(DeviceHandle{kNoDisk, true, access});
+    handle = NewDeviceHandle(DeviceHandle{kNoDisk, true, access, {}});
+  } else if (OpenUsbName(name)) {
+    handle = NewDeviceHandle(DeviceHandle{kNoDisk, false, access, name});
   } else {
     std::size_t index = 0;
     SimDisk* disk = PresentDiskByPath(name, &index);
@@ -189,11 +192,16 @@ bool OpenDevicePath(const char* path, std::uint32_t access, std::uint32_t share,
     if (!TheMachine().administrator) return failed(kErrorAccessDenied);
     if (const std::uint32_t error = OpenFailure(*disk)) return failed(error);
     ++disk->opens;
-    handle = NewDeviceHandle(DeviceHandle{index, false, access});
+    handle = NewDeviceHandle(DeviceHandle{index, false, access, {}});
   }
   s.opens.back().ok = true;
   os::SetLastError(kErrorSuccess);
   return true;
+}
+
+std::size_t UsbHandleCount() {
+  return static_cast<std::size_t>(std::count_if(State().handles.begin(), State().handles.end(),
+                                                [](const auto& h) { return !h.second.usbName.empty(); }));
 }
 
 bool CloseDeviceHandle(os::Handle handle) {
@@ -226,6 +234,8 @@ bool DeviceIoControl(Handle device, std::uint32_t code, const void* in, std::uin
   const auto* bytes = static_cast<const std::uint8_t*>(in);
   const std::vector<std::uint8_t> input(bytes, bytes + inBytes);
   sim::SimDisk* disk = sim::detail::DiskOf(*handle);
+  if (!handle->usbName.empty())
+    return sim::detail::UsbControl(handle->usbName, code, input, static_cast<std::uint8_t*>(out), outBytes, returned);
   if (!disk) return sim::detail::ProxyControl(*handle, code, input);
   sim::ControlRecord record{code, input, outBytes, handle->proxy, false};
   bool ok = false;
