@@ -84,7 +84,10 @@ void Setup(const std::filesystem::path& root) {
   detail::ResetSecurity();
   detail::ResetShell();
   detail::ResetDevices();
+  detail::ResetOptical();
   detail::ResetDisks();
+  detail::ResetVolumes();
+  detail::ResetHid();
   s.DropRoot();
   std::error_code ec;
   if (root.empty()) {
