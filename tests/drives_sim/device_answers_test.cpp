@@ -54,7 +54,9 @@ TEST_P(ProfileListTest, KeepsOnlyProfilesThatArrived) {
   const ProfileCase& c = GetParam();
   clProfileList list;
   EXPECT_EQ(ReadProfileList(c.answer, list), c.ok);
-  if (c.answer.size() >= 12) EXPECT_EQ(list.currentProfile, c.current);
+  if (c.answer.size() >= 12) {
+    EXPECT_EQ(list.currentProfile, c.current);
+  }
   EXPECT_EQ(list.count, c.count);
   if (c.ok) {
     EXPECT_EQ(list.descriptors, Bytes(c.answer.begin() + 12, c.answer.begin() + 12 + c.answer[11]));

@@ -39,7 +39,9 @@ TEST_P(PlacementTest, MeasuresOnceFromTheFirstSourceThatAnswers) {
   const std::size_t asked = v.requests.size();
   e->GetStartSector();
   e->GetSectorCount();
-  if (c.start != kUnknownSector) EXPECT_EQ(v.requests.size(), asked);
+  if (c.start != kUnknownSector) {
+    EXPECT_EQ(v.requests.size(), asked);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
