@@ -2,8 +2,6 @@
 // binding to the USB device they hang on.
 #include "tests/drives_sim/drive_fixture.h"
 
-#include <memory>
-
 #include "devices/hid.h"
 #include "devices/hid_list.h"
 #include "devices/nt_optical.h"
@@ -128,6 +126,8 @@ public:
 class UsbStandInList : public clDeviceList {
 public:
   UsbStandInList() { kind = DeviceKind::UsbDevice; }
+  clTavkObject* CreateChild() override { return new UsbStandIn(nextNode); }
+  os::DevInst nextNode = 0;  // the node of the next device made
 };
 
 TEST_F(DriveTest, DevicesUnderTheDockGoWithItsUsbDevice) {
@@ -150,11 +150,9 @@ TEST_F(DriveTest, DevicesUnderTheDockGoWithItsUsbDevice) {
   tree.AddList(hids);
   tree.AddList(opticals);
   tree.EnumerateAll();
-  auto owned = std::make_unique<UsbStandIn>(dock);
-  UsbStandIn* dockDevice = owned.get();
-  usb->AppendChild(owned.release());
-  dockDevice->SetRemoved(false);
-  usb->changed = true;
+  usb->nextNode = dock;
+  clDevice* dockDevice = usb->AddNewDevice();
+  ASSERT_NE(dockDevice, nullptr);
   tree.RelationPass();
 
   auto* underDock = static_cast<clWinHid*>(hids->FirstDevice());
