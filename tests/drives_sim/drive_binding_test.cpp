@@ -101,6 +101,31 @@ TEST_F(DriveTest, DriveGoesWithItsDisk) {
   EXPECT_NE(f->GetDisk(), nullptr);
 }
 
+TEST_F(DriveTest, HeadsComeFromTheBoundDiskElseTheVolume) {
+  os::sim::SimDiskParams dp = Params(1);
+  dp.tracksPerCylinder = 16;
+  AddDisk(dp, 8192);
+  os::sim::SimVolumeParams p = Volume('E', 1, 0, 512 * 1024);
+  p.label = "KESTOVAR SRC";
+  os::sim::AddSimVolume(p);
+  os::sim::AddSimVolume(Volume('F', 7, 0, 512 * 1024));
+  clDeviceTree tree;
+  auto* disks = new clNtDiskList();
+  auto* drives = new clNtDriveList();
+  tree.AddList(disks);
+  tree.AddList(drives);
+  tree.EnumerateAll();
+  tree.RelationPass();
+  auto* e = static_cast<clWinDrive*>(drives->FindByLetter('E'));
+  auto* f = static_cast<clWinDrive*>(drives->FindByLetter('F'));
+  ASSERT_TRUE(e && f && e->GetDisk());
+  EXPECT_EQ(f->GetDisk(), nullptr);
+  EXPECT_EQ(e->GetHeads(), 16);
+  EXPECT_EQ(f->GetHeads(), 255);  // what the simulated volume's geometry tells
+  EXPECT_EQ(e->GetLabel(), "KESTOVAR SRC");
+  EXPECT_EQ(f->GetLabel(), "");
+}
+
 TEST_F(DriveTest, ReleasingTheDiskFlushesAndClosesItsVolume) {
   AddDisk(1);
   os::sim::AddSimVolume(Volume('E', 1, 0, 512 * 1024));

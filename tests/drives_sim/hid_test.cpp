@@ -174,3 +174,22 @@ TEST_F(DriveTest, DevicesUnderTheDockGoWithItsUsbDevice) {
   EXPECT_FALSE(elsewhere->removed);
 }
 }  // namespace
+
+namespace {
+TEST_F(DriveTest, UnpluggedHidFailsItsPresenceCheck) {
+  os::sim::SimHid& first = os::sim::AddSimHid(HidParams(1));
+  os::sim::AddSimHid(HidParams(2));
+  clWinHidList list;
+  list.Enumerate();
+  ASSERT_EQ(list.ChildCount(), 2u);
+  // Opened overlapped, for reading and writing.
+  EXPECT_EQ(first.openFlags.back(), 0x40000000u);
+  os::sim::VanishSimHid(first);
+  list.changed = false;
+  list.Refresh();
+  EXPECT_TRUE(list.changed);
+  EXPECT_TRUE(HidAt(list, 0)->removed);
+  EXPECT_FALSE(HidAt(list, 1)->removed);
+  EXPECT_EQ(list.ChildCount(), 2u);
+}
+}  // namespace

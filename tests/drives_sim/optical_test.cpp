@@ -173,3 +173,24 @@ TEST_F(DriveTest, MediaEventsReachTheOpticalDriveThroughItsVolume) {
   EXPECT_FALSE(optical->IsMediaPresent());
 }
 }  // namespace
+
+namespace {
+TEST_F(DriveTest, UserReachesTheDriveThroughTheProxyWithTheWideRecord) {
+  os::sim::SimOptical& sim = os::sim::AddSimOptical(OpticalParams());
+  os::sim::InsertSimDisc(sim, 99);
+  BecomeUser();
+  clNtOpticalList list;
+  list.Enumerate();
+  clNtOptical* drive = OnlyOptical(list);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_TRUE(drive->openedThroughProxy);
+  // The proxy on 64-bit Windows only passes the 64-bit pass-through record on.
+  EXPECT_EQ(drive->capabilities, kCapabilities);
+  EXPECT_EQ(drive->GetSectorCount(), 100u);
+  std::vector<std::uint8_t> block(2048);
+  ASSERT_TRUE(drive->ReadSectors(5, 0, block.data(), 1));
+  EXPECT_EQ(block[100], os::sim::SimDiscByte(5, 100));
+  drive->CloseDevice();
+  EXPECT_EQ(os::sim::OpenDeviceHandles(), 0u);
+}
+}  // namespace
