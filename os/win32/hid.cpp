@@ -1,8 +1,15 @@
 #include "os/hid.h"
 
 #include <windows.h>
+#include <hidsdi.h>
+#include <hidpi.h>
 
 #include "os/win32/bindings.h"
+
+// The records travel as bytes of these sizes.
+static_assert(sizeof(HIDD_ATTRIBUTES) == os::kHiddAttributesBytes);
+static_assert(sizeof(HIDP_CAPS) == os::kHidpCapsBytes);
+static_assert(HIDP_STATUS_SUCCESS == os::kHidpStatusSuccess);
 
 namespace os {
 namespace {

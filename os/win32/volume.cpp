@@ -2,6 +2,8 @@
 
 #include <windows.h>
 #include <winioctl.h>
+#include <ntddcdrm.h>
+#include <ddk/mountmgr.h>
 
 // The portable code sends these numbers; they must be the system's own.
 static_assert(os::kDriveRemovable == DRIVE_REMOVABLE && os::kDriveFixed == DRIVE_FIXED &&
@@ -10,6 +12,8 @@ static_assert(os::kFileDeviceCdRom == FILE_DEVICE_CD_ROM && os::kFileDeviceDisk 
 static_assert(os::kIoctlVolumeGetVolumeDiskExtents == IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS);
 static_assert(os::kIoctlDiskGetPartitionInfo == IOCTL_DISK_GET_PARTITION_INFO);
 static_assert(os::kIoctlDiskGetPartitionInfoEx == IOCTL_DISK_GET_PARTITION_INFO_EX);
+static_assert(os::kIoctlCdromGetDriveGeometry == IOCTL_CDROM_GET_DRIVE_GEOMETRY);
+static_assert(os::kIoctlMountdevQueryDeviceName == IOCTL_MOUNTDEV_QUERY_DEVICE_NAME);
 #if !defined(_WIN64)
 static_assert(sizeof(PARTITION_INFORMATION_EX) == 144);
 static_assert(sizeof(VOLUME_DISK_EXTENTS) == 32);
