@@ -203,7 +203,7 @@ bool CopyFileA(const char* source, const char* target, bool failIfExists) {
 
 Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                    std::uint32_t attributes) {
-  if (Handle device; OpenDevicePath(path, access, share, device)) return device;
+  if (Handle device; OpenDevicePath(path, access, share, attributes, device)) return device;
   SimPath p;
   if (!Resolve(path, p)) return kInvalidHandle;
   if (p.isVolume) return OpenVolume(p, access, share);

@@ -84,9 +84,12 @@ void Setup(const std::filesystem::path& root) {
   detail::ResetSecurity();
   detail::ResetShell();
   detail::ResetDevices();
+  detail::ResetOptical();
   detail::ResetDisks();
   detail::ResetWindows();
   detail::ResetUsb();
+  detail::ResetVolumes();
+  detail::ResetHid();
   s.DropRoot();
   std::error_code ec;
   if (root.empty()) {

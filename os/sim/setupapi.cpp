@@ -1,10 +1,11 @@
-// SetupAPI of the simulated machine: the disk interfaces of its present disks and the
-// interfaces of its USB tree. Other interface classes have no devices here.
+// SetupAPI of the simulated machine: the interfaces of its present disks, optical drives,
+// volumes, HID devices and USB tree, each class with the devices that have an interface of it.
 #include "os/setupapi.h"
 
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/device_io.h"
@@ -14,21 +15,15 @@
 
 namespace os {
 namespace {
-// A member of a device information set: a disk (by index, so that a set made before the
-// machine was reset is seen to be stale) or a USB interface taken as it was.
 struct Member {
-  std::size_t disk = sim::detail::kNoDisk;
   DevInst node = 0;
+  Guid deviceClass;
   std::string path;
 };
 
-struct InfoSet {
-  Guid interfaceClass;
-  std::vector<Member> members;
-};
-
-std::map<Handle, InfoSet>& Sets() {
-  static std::map<Handle, InfoSet> sets;
+// A device information set: the devices present when it was made, in order.
+std::map<Handle, std::vector<Member>>& Sets() {
+  static std::map<Handle, std::vector<Member>> sets;
   return sets;
 }
 
@@ -37,21 +32,48 @@ bool Fail(std::uint32_t error) {
   return false;
 }
 
-InfoSet* FindSet(Handle set) {
+std::vector<Member>* FindSet(Handle set) {
   auto it = Sets().find(set);
-  if (it == Sets().end()) return nullptr;
-  for (const Member& member : it->second.members)
-    if (member.disk != sim::detail::kNoDisk && member.disk >= sim::SimDiskCount()) return nullptr;
-  return &it->second;
+  return it == Sets().end() ? nullptr : &it->second;
 }
+
+constexpr Guid kDiskDriveClass = {0x4D36E967, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+constexpr Guid kCdromClass = {0x4D36E965, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+constexpr Guid kVolumeClass = {0x71A27CDD, 0x812A, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+constexpr Guid kHidClass = {0x745A17A0, 0x74D3, 0x11D0, {0xB6, 0xFE, 0x00, 0xA0, 0xC9, 0x0F, 0x57, 0xDA}};
+constexpr Guid kUsbClass = {0x36FC9E60, 0xC465, 0x11CF, {0x80, 0x56, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 bool IsUsbClass(const Guid& g) {
   return g == kGuidDevInterfaceUsbHostController || g == kGuidDevInterfaceUsbHub || g == kGuidDevInterfaceUsbDevice;
 }
 
-DevInst NodeOf(const Member& m) { return m.disk != sim::detail::kNoDisk ? sim::SimDiskAt(m.disk).node : m.node; }
-const std::string& PathOf(const Member& m) {
-  return m.disk != sim::detail::kNoDisk ? sim::SimDiskAt(m.disk).params.interfacePath : m.path;
+std::vector<Member> MembersOf(const Guid& interfaceClass, bool presentOnly) {
+  std::vector<Member> members;
+  for (std::size_t i = 0; i < sim::SimDiskCount(); ++i) {
+    const sim::SimDisk& disk = sim::SimDiskAt(i);
+    if (!(disk.params.interfaceClass == interfaceClass) || (presentOnly && !disk.present)) continue;
+    const bool cdrom = interfaceClass == kGuidDevInterfaceCdrom;
+    members.push_back(Member{disk.node, cdrom ? kCdromClass : kDiskDriveClass, disk.params.interfacePath});
+  }
+  if (interfaceClass == kGuidDevInterfaceVolume) {
+    for (std::size_t i = 0; i < sim::SimVolumeCount(); ++i) {
+      const sim::SimVolume& volume = sim::SimVolumeAt(i);
+      if (volume.params.interfacePath.empty() || (presentOnly && !volume.present)) continue;
+      members.push_back(Member{volume.node, kVolumeClass, volume.params.interfacePath});
+    }
+  }
+  if (IsUsbClass(interfaceClass)) {
+    for (const auto& [node, path] : sim::detail::UsbInterfaces(interfaceClass))
+      members.push_back(Member{node, kUsbClass, path});
+  }
+  if (interfaceClass == sim::kSimHidGuid) {
+    for (std::size_t i = 0; i < sim::SimHidCount(); ++i) {
+      const sim::SimHid& hid = sim::SimHidAt(i);
+      if (presentOnly && !hid.present) continue;
+      members.push_back(Member{hid.node, kHidClass, hid.params.interfacePath});
+    }
+  }
+  return members;
 }
 }  // namespace
 
@@ -61,44 +83,44 @@ Handle SetupDiGetClassDevsA(const Guid* classGuid, const char* enumerator, std::
     SetLastError(kErrorInvalidParameter);
     return kInvalidHandle;
   }
-  InfoSet made{*classGuid, {}};
-  if (*classGuid == kGuidDevInterfaceDisk && (flags & kDigcfDeviceInterface)) {
-    for (std::size_t i = 0; i < sim::SimDiskCount(); ++i)
-      if (sim::SimDiskAt(i).present || !(flags & kDigcfPresent)) made.members.push_back(Member{i, 0, {}});
-  } else if (IsUsbClass(*classGuid) && (flags & kDigcfDeviceInterface)) {
-    for (const auto& [node, path] : sim::detail::UsbInterfaces(*classGuid))
-      made.members.push_back(Member{sim::detail::kNoDisk, node, path});
-  }
+  std::vector<Member> members;
+  if (flags & kDigcfDeviceInterface) members = MembersOf(*classGuid, (flags & kDigcfPresent) != 0);
   const Handle set = sim::detail::NewHandle();
-  Sets()[set] = std::move(made);
+  Sets()[set] = std::move(members);
+  // The interface class the set was made for answers SetupDiEnumDeviceInterfaces.
+  Sets()[set].push_back(Member{0, *classGuid, {}});
   return set;
 }
 
+namespace {
+// The devices of the set without the closing class record.
+std::size_t DeviceCount(const std::vector<Member>& members) { return members.empty() ? 0 : members.size() - 1; }
+const Guid& SetClass(const std::vector<Member>& members) { return members.back().deviceClass; }
+}  // namespace
+
 bool SetupDiEnumDeviceInfo(Handle set, std::uint32_t index, DevInfoData& data) {
-  InfoSet* s = FindSet(set);
-  if (!s) return Fail(kErrorInvalidHandle);
+  std::vector<Member>* members = FindSet(set);
+  if (!members) return Fail(kErrorInvalidHandle);
   if (data.cbSize != kDevInfoDataSize) return Fail(kErrorInvalidUserBuffer);
-  if (index >= s->members.size()) return Fail(kErrorNoMoreItems);
-  data.classGuid = s->interfaceClass == kGuidDevInterfaceDisk
-                       ? Guid{0x4D36E967, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}}
-                       : Guid{0x36FC9E60, 0xC465, 0x11CF, {0x80, 0x56, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-  data.devInst = NodeOf(s->members[index]);
+  if (index >= DeviceCount(*members)) return Fail(kErrorNoMoreItems);
+  data.classGuid = (*members)[index].deviceClass;
+  data.devInst = (*members)[index].node;
   data.reserved = index + 1;
   return true;
 }
 
 bool SetupDiEnumDeviceInterfaces(Handle set, const DevInfoData* info, const Guid& interfaceClass, std::uint32_t index,
                                  DeviceInterfaceData& data) {
-  InfoSet* s = FindSet(set);
-  if (!s) return Fail(kErrorInvalidHandle);
+  std::vector<Member>* members = FindSet(set);
+  if (!members) return Fail(kErrorInvalidHandle);
   if (data.cbSize != kDeviceInterfaceDataSize) return Fail(kErrorInvalidUserBuffer);
-  // Each device has exactly one interface of its class.
+  // Each device has exactly one interface, of the class its set was made for.
   std::size_t at = index;
   if (info) {
-    if (info->reserved == 0 || info->reserved > s->members.size() || index != 0) return Fail(kErrorNoMoreItems);
+    if (info->reserved == 0 || info->reserved > DeviceCount(*members) || index != 0) return Fail(kErrorNoMoreItems);
     at = info->reserved - 1;
   }
-  if (!(interfaceClass == s->interfaceClass) || at >= s->members.size()) return Fail(kErrorNoMoreItems);
+  if (!(interfaceClass == SetClass(*members)) || at >= DeviceCount(*members)) return Fail(kErrorNoMoreItems);
   data.interfaceClassGuid = interfaceClass;
   data.flags = 1;  // SPINT_ACTIVE
   data.reserved = at + 1;
@@ -107,10 +129,10 @@ bool SetupDiEnumDeviceInterfaces(Handle set, const DevInfoData* info, const Guid
 
 bool SetupDiGetDeviceInterfaceDetailA(Handle set, const DeviceInterfaceData& data, void* detail,
                                       std::uint32_t detailBytes, std::uint32_t* requiredBytes) {
-  InfoSet* s = FindSet(set);
-  if (!s) return Fail(kErrorInvalidHandle);
-  if (data.reserved == 0 || data.reserved > s->members.size()) return Fail(kErrorInvalidParameter);
-  const std::string& path = PathOf(s->members[data.reserved - 1]);
+  std::vector<Member>* members = FindSet(set);
+  if (!members) return Fail(kErrorInvalidHandle);
+  if (data.reserved == 0 || data.reserved > DeviceCount(*members)) return Fail(kErrorInvalidParameter);
+  const std::string& path = (*members)[data.reserved - 1].path;
   const auto needed = static_cast<std::uint32_t>(kInterfaceDetailPathOffset + path.size() + 1);
   if (requiredBytes) *requiredBytes = needed;
   if (!detail) return Fail(detailBytes ? kErrorInvalidUserBuffer : kErrorInsufficientBuffer);

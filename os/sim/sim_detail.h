@@ -63,11 +63,15 @@ void ResetDevices();
 void ResetDisks();
 void ResetWindows();
 void ResetUsb();
+void ResetVolumes();
+void ResetHid();
+void ResetOptical();
 
 // Device paths ("\\.\NAME" other than a drive letter) name the simulated disks and the
 // proxy driver: true when path is one, with handle set (kInvalidHandle and LastError when
 // the open failed); false for every other path.
-bool OpenDevicePath(const char* path, std::uint32_t access, std::uint32_t share, os::Handle& handle);
+bool OpenDevicePath(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t flags,
+                    os::Handle& handle);
 // true when the handle was a device handle (it is closed now).
 bool CloseDeviceHandle(os::Handle handle);
 }  // namespace os::sim::detail

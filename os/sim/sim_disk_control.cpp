@@ -192,7 +192,7 @@ bool DiskControl(SimDisk& disk, DeviceHandle& handle, std::uint32_t code, const 
   switch (code) {
     case kIoctlStorageGetDeviceNumber: {
       std::vector<std::uint8_t> number(12, 0);
-      Put32(number.data(), 7);  // FILE_DEVICE_DISK
+      Put32(number.data(), disk.params.fileDeviceType);
       Put32(number.data() + 4, static_cast<std::uint32_t>(disk.params.deviceNumber));
       return Answer(out, outBytes, number, returned);
     }
@@ -243,6 +243,17 @@ bool ProxyControl(DeviceHandle& handle, std::uint32_t code, const std::vector<st
   if (name.rfind(prefix, 0) != 0) return Fail(kErrorInvalidParameter);
   const std::string path = Utf16ToUtf8(name.substr(prefix.size()));
   std::size_t index = 0;
+  if (handle.volume == kNoDisk) {
+    if (SimVolume* volume = PresentVolumeByName(path, &index)) {
+      volume->openNames.push_back(Utf16ToUtf8(name));
+      if (const std::uint32_t error = VolumeOpenFailure(*volume, handle.access)) return Fail(error);
+      ++volume->opens;
+      volume->openAccess.push_back(handle.access);
+      volume->openedThroughProxy = true;
+      handle.volume = index;
+      return true;
+    }
+  }
   SimDisk* disk = PresentDiskByPath(path, &index);
   if (!disk && OpenUsbName(path)) {
     handle.usbName = path;

@@ -52,8 +52,8 @@ std::string DeviceName(const char* path) {
   if (!path || std::strncmp(path, "\\\\.\\", 4) != 0) return {};
   const std::string name(path + 4);
   const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  // "\\.\C:" is a volume, which the file area opens.
-  if (name.size() == 2 && isLetter(name[0]) && name[1] == ':') return {};
+  // "\\.\C:" is a volume: a simulated one opens here, any other in the file area.
+  if (name.size() == 2 && isLetter(name[0]) && name[1] == ':' && !detail::PresentVolumeByName(name)) return {};
   return name;
 }
 
@@ -61,6 +61,8 @@ bool Transfer(bool write, os::Handle file, std::uint64_t offset, void* buffer, s
               std::uint32_t& done) {
   done = 0;
   detail::DeviceHandle* handle = detail::FindDeviceHandle(file);
+  if (SimVolume* volume = handle ? detail::VolumeOf(*handle) : nullptr)
+    return detail::VolumeTransfer(*volume, *handle, write, offset, buffer, count, done);
   SimDisk* disk = handle ? detail::DiskOf(*handle) : nullptr;
   if (!disk) return Fail(handle ? kErrorInvalidFunction : kErrorInvalidHandle);
   TransferRecord record{write, offset, count, false, 0, 0};
@@ -84,6 +86,12 @@ bool Transfer(bool write, os::Handle file, std::uint64_t offset, void* buffer, s
     // The system's exception guard answers what the exception was.
     if (fault.kind == TransferFault::kException) return finish(false, kStatusAccessViolation);
     shortBytes = std::min(fault.bytes, count);
+  }
+  if (disk->transferHandler) {
+    std::uint32_t error = 0;
+    if (!disk->transferHandler(write, offset, buffer, count, error)) return finish(false, error);
+    done = count;
+    return finish(true, 0);
   }
   const std::uint32_t s = disk->SectorSize();
   if (offset % s != 0 || count % s != 0 || !buffer) return finish(false, kErrorInvalidParameter);
@@ -167,7 +175,8 @@ std::uint32_t OpenFailure(SimDisk& disk) {
   return disk.openError;
 }
 
-bool OpenDevicePath(const char* path, std::uint32_t access, std::uint32_t share, os::Handle& handle) {
+bool OpenDevicePath(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t flags,
+                    os::Handle& handle) {
   const std::string name = DeviceName(path);
   if (name.empty()) return false;
   TheMachine();
@@ -183,6 +192,24 @@ bool OpenDevicePath(const char* path, std::uint32_t access, std::uint32_t share,
     handle = NewDeviceHandle(DeviceHandle{kNoDisk, true, access, {}});
   } else if (OpenUsbName(name)) {
     handle = NewDeviceHandle(DeviceHandle{kNoDisk, false, access, name});
+  } else if (std::size_t at = 0; SimHid* hid = PresentHidByPath(name, &at)) {
+    if (hid->params.openError) return failed(hid->params.openError);
+    ++hid->opens;
+    hid->openAccess.push_back(access);
+    hid->openFlags.push_back(flags);
+    DeviceHandle device{kNoDisk, false, access, {}};
+    device.hid = at;
+    handle = NewDeviceHandle(device);
+  } else if (std::size_t at = 0; SimVolume* volume = PresentVolumeByName(name, &at)) {
+    volume->openNames.push_back(path);
+    // Anyone may read a volume; only an administrator may write to it.
+    if (!TheMachine().administrator && (access & kGenericWrite)) return failed(kErrorAccessDenied);
+    if (const std::uint32_t error = VolumeOpenFailure(*volume, access)) return failed(error);
+    ++volume->opens;
+    volume->openAccess.push_back(access);
+    DeviceHandle device{kNoDisk, false, access, {}};
+    device.volume = at;
+    handle = NewDeviceHandle(device);
   } else {
     std::size_t index = 0;
     SimDisk* disk = PresentDiskByPath(name, &index);
@@ -208,6 +235,8 @@ bool CloseDeviceHandle(os::Handle handle) {
   auto it = State().handles.find(handle);
   if (it == State().handles.end()) return false;
   if (SimDisk* disk = DiskOf(it->second)) ++disk->closes;
+  if (SimVolume* volume = VolumeOf(it->second)) ++volume->closes;
+  if (SimHid* hid = HidOf(it->second)) ++hid->closes;
   State().handles.erase(it);
   return true;
 }
@@ -233,6 +262,8 @@ bool DeviceIoControl(Handle device, std::uint32_t code, const void* in, std::uin
   // The system copies the input first, so in and out may share a buffer.
   const auto* bytes = static_cast<const std::uint8_t*>(in);
   const std::vector<std::uint8_t> input(bytes, bytes + inBytes);
+  if (sim::SimVolume* volume = sim::detail::VolumeOf(*handle))
+    return sim::detail::VolumeControl(*volume, code, input, static_cast<std::uint8_t*>(out), outBytes, returned);
   sim::SimDisk* disk = sim::detail::DiskOf(*handle);
   if (!handle->usbName.empty())
     return sim::detail::UsbControl(handle->usbName, code, input, static_cast<std::uint8_t*>(out), outBytes, returned);

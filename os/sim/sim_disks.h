@@ -16,6 +16,7 @@
 
 #include "os/config_manager.h"
 #include "os/handle.h"
+#include "os/setupapi.h"
 #include "os/sim/image_disk.h"
 
 namespace os::sim {
@@ -42,6 +43,10 @@ struct SimDiskParams {
   std::uint32_t tracksPerCylinder = 255, sectorsPerTrack = 63;
   std::vector<std::uint8_t> identify;  // the 512-byte IDENTIFY DEVICE block; empty = no answer
   std::string friendlyName, driverKey;  // device-node properties; empty = none
+  // The interface class SetupAPI lists the device under, and the DeviceType its
+  // IOCTL_STORAGE_GET_DEVICE_NUMBER answers (7 disk, 2 CD-ROM).
+  os::Guid interfaceClass = os::kGuidDevInterfaceDisk;
+  std::uint32_t fileDeviceType = 7;
 };
 
 // How one transfer of the script ends instead of normally.
@@ -95,6 +100,10 @@ struct SimDisk {
   std::optional<std::uint32_t> geometryBytesPerSector;   // instead of the sector size
   // Asked before the built-in commands; answering true means the request was handled.
   std::function<bool(ScsiRequest&)> scsiHandler;
+  // Asked before the image for every ReadFile/WriteFile on the device: false with error
+  // set fails the transfer; true moves count bytes.
+  std::function<bool(bool write, std::uint64_t offset, void* buffer, std::uint32_t count, std::uint32_t& error)>
+      transferHandler;
 
   // What the program did.
   std::vector<TransferRecord> transfers;

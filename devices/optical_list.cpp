@@ -1,0 +1,21 @@
+#include "devices/optical_list.h"
+
+#include <new>
+
+#include "devices/interface_enum.h"
+#include "devices/nt_optical.h"
+
+clTavkObject* clNtOpticalList::CreateChild() { return new (std::nothrow) clNtOptical(); }
+
+void clNtOpticalList::Enumerate() {
+  ForEachInterface(os::kGuidDevInterfaceCdrom, [this](os::DevInst node, const std::optional<std::string>& path) {
+    if (FindByDevInst(node)) return true;
+    if (path && FindByPath(path->c_str())) return true;
+    clDevice* drive = AddNewDevice();
+    if (!drive) return false;
+    drive->devInst = node;
+    drive->SetDevicePath(path ? path->c_str() : nullptr);
+    drive->Probe();
+    return true;
+  });
+}
