@@ -119,6 +119,13 @@ std::u16string clKestovarDeviceList::BusLabel(const clDisk* disk) const {
   return label;
 }
 
+std::string clKestovarDeviceList::DiskIconPath(const clDisk* disk) const {
+  char letter = disk && host ? host->DriveLetterOfDisk(disk) : 0;
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') letter = 'C';
+  return std::string{letter, ':', '\\'};
+}
+
 clSectorDisk* clKestovarDeviceList::FindDiskByNumber(std::int32_t number) {
   if (!disks) return nullptr;
   for (clDevice* d = disks->FirstDevice(); d; d = disks->NextDevice(d)) {

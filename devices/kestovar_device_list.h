@@ -24,6 +24,8 @@ public:
   virtual void DetachVolume(clDevice* volume) {}
   // A new master device: no dock of this system carries logos, so they are hidden.
   virtual void HideDockLogos() {}
+  // The letter of the first volume of the drive list that lies on the disk; 0 for none.
+  virtual char DriveLetterOfDisk(const clDisk* disk) { return 0; }
 };
 
 class clKestovarDeviceList : public clDeviceList, public clDirectCopier, public clDiskLookup {
@@ -38,6 +40,9 @@ public:
   void SetMasterDevice(clCustomKestovarDevice* dock);
   // "PC", "USB-A", "USB", ... or empty.
   std::u16string BusLabel(const clDisk* disk) const;
+  // The root path ("E:\\") of the disk's first volume, whose shell icon stands for the
+  // disk; drive C's when the disk has no volume with a letter.
+  std::string DiskIconPath(const clDisk* disk) const;
   // The first present disk of the disk list with this device number.
   clSectorDisk* FindDiskByNumber(std::int32_t number) override;
   // The first member slot of the master device without a disk; 0 when full or without master.
