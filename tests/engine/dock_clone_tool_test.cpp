@@ -32,6 +32,7 @@ struct Part {
   int number = 0;
   std::uint64_t start = 0, size = 0;
   bool raw = false;  // copied sector by sector, as the cloner listed it
+  bool fat = false;  // rebuilt as a FAT volume, as the cloner listed it
 };
 
 struct DockCopy {
@@ -226,7 +227,9 @@ protected:
     while (in >> p.number >> p.start >> p.size) {
       const std::regex row("\\n  " + std::to_string(p.number) + " +" + std::to_string(p.start) + " +[0-9]+ +[^ ]+ +([^\\n]*)");
       std::smatch m;
-      p.raw = std::regex_search(out, m, row) && std::string(m[1]).find("(raw copy)") != std::string::npos;
+      const std::string kind = std::regex_search(out, m, row) ? std::string(m[1]) : std::string();
+      p.raw = kind.find("(raw copy)") != std::string::npos;
+      p.fat = !p.raw && kind.rfind("FAT", 0) == 0;
       parts.push_back(p);
     }
     return parts;
@@ -272,6 +275,7 @@ TEST_P(DockCloneTool, ClonesAsTheComputerDoesAndTheDockMovesTheData) {
 
   const std::vector<Part> parts = Parts(out);
   ASSERT_GE(parts.size(), 3u);
+  ASSERT_TRUE(parts[0].fat) << out;
   SectorSet partitions;
   for (const Part& p : parts) {
     SCOPED_TRACE("partition " + std::to_string(p.number));
@@ -287,7 +291,7 @@ TEST_P(DockCloneTool, ClonesAsTheComputerDoesAndTheDockMovesTheData) {
       EXPECT_EQ(byHost, first);
       continue;
     }
-    const bool fat = p.number == 1;
+    const bool fat = p.fat;
     const FileSystemSectors volume = VolumeSectors(destination, p.start, fat);
     const SectorSet files = volume.fileData.Shifted(p.start);
     EXPECT_FALSE(fat && files.Empty()) << "the FAT volume holds files";

@@ -92,6 +92,30 @@ TEST_F(DockList, PlugAndUnplugTwoDocks) {
   EXPECT_FALSE(list.CopyDirect(disk_[3], disk_[4], 0, 0, 1, nullptr));
 }
 
+TEST_F(DockList, DiskPluggedBackIntoItsBayIsIdentifiedAgain) {
+  clKestovarDeviceList list(&host_, &disks_);
+  list.OnDiskArrival(disk_[1]);
+  list.OnDiskArrival(disk_[2]);
+  clCustomKestovarDevice* dock = list.masterDevice;
+  ASSERT_TRUE(dock && dock->baysKnown);
+  list.OnDiskRemoval(disk_[2]);
+  EXPECT_EQ(list.masterDevice, dock);
+  EXPECT_FALSE(dock->baysKnown);
+  EXPECT_TRUE(dock->sourceBayKnown);
+  EXPECT_FALSE(list.CanCopyDirect(disk_[1], disk_[2]));
+  EXPECT_EQ(list.FirstFreeMemberSlot(), 1);
+
+  a_.bridge->copies.clear();
+  list.OnDiskArrival(disk_[2]);
+  EXPECT_EQ(list.DockCount(), 1);
+  EXPECT_TRUE(dock->baysKnown);
+  EXPECT_EQ(a_.bridge->copies.size(), 1u) << "the bay test ran again";
+  EXPECT_EQ(list.BusLabel(disk_[1]), u"USB-A");
+  EXPECT_EQ(list.BusLabel(disk_[2]), u"USB-B");
+  EXPECT_TRUE(list.CanCopyDirect(disk_[1], disk_[2]));
+  EXPECT_FALSE(list.CanCopyDirect(disk_[2], disk_[2]));
+}
+
 TEST_F(DockList, UsbSystemDiskIsLabelledPcAndNeverOffered) {
   host_.system = disk_[1];
   clKestovarDeviceList list(&host_, &disks_);
