@@ -8,6 +8,7 @@
 #include "devices/disk.h"
 #include "devices/kestovar_device.h"
 #include "engine/direct_copier.h"
+#include "os/handle.h"
 
 // What the dock list needs from the rest of the program.
 class clDockListHost {
@@ -32,6 +33,7 @@ class clKestovarDeviceList : public clDeviceList, public clDirectCopier, public 
 public:
   explicit clKestovarDeviceList(clDockListHost* host = nullptr, clDeviceList* disks = nullptr)
       : host(host), disks(disks) {}
+  ~clKestovarDeviceList() override;
 
   void OnDiskArrival(clDevice* device);
   void OnDiskRemoval(clDevice* device);
@@ -51,6 +53,11 @@ public:
   bool CopyDirect(clSectorDisk* source, clSectorDisk* destination, std::uint64_t sourceLba,
                   std::uint64_t destinationLba, std::uint64_t count, clStep* step) override;
 
+  // Once: every shell change of the desktop and below reaches window as message. false
+  // when the shell refuses; true when already registered.
+  bool RegisterShellNotifications(os::Handle window, std::uint32_t message);
+  void DeregisterShellNotifications();
+
   clCustomKestovarDevice* FirstDock() const;
   clCustomKestovarDevice* NextDock(const clCustomKestovarDevice* dock) const;
   int DockCount() const;
@@ -59,6 +66,8 @@ public:
   clDeviceList* disks = nullptr;         // the device map's disk list; not owned
   clDisk* systemDisk = nullptr;          // not owned
   clCustomKestovarDevice* masterDevice = nullptr;  // one of this list's docks
+  std::uint32_t shellNotification = 0;  // the registration; 0 = none
+  os::Handle desktopItems = 0;          // the registered entry's item list, freed with it
 
 private:
   void DiskArrived(clDisk* disk);
