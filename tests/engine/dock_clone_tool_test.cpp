@@ -248,8 +248,18 @@ TEST_P(DockCloneTool, ClonesAsTheComputerDoesAndTheDockMovesTheData) {
   const auto log = dir_ / "dock.log";
   const std::string sourceHash = Tool("sha256sum < '" + source + "'");
   ASSERT_EQ(kvtest::Run("truncate -s 96M '" + destination + "'"), 0);
+  // {FAULTS}: a fault map with one unreadable sector inside the second partition.
+  std::string arguments = c.arguments;
+  if (const std::size_t at = arguments.find("{FAULTS}"); at != std::string::npos) {
+    const std::vector<Part> parts = Parts("");
+    ASSERT_GE(parts.size(), 2u);
+    const std::string text = std::to_string(parts[1].start + 2) + "\n";
+    const auto faults = dir_ / "faults.txt";
+    ASSERT_TRUE(kvtest::WriteFileBytes(faults, std::vector<std::uint8_t>(text.begin(), text.end())));
+    arguments.replace(at, 8, "'" + faults.string() + "'");
+  }
   int status = -1;
-  const std::string out = Tool("'" KV_CLONE_TOOL "' --yes " + std::string(c.arguments) + " --dock-log '" +
+  const std::string out = Tool("'" KV_CLONE_TOOL "' --yes " + arguments + " --dock-log '" +
                                    log.string() + "' '" + source + "' '" + destination + "' 2>&1",
                                &status);
   ASSERT_EQ(status, c.status) << out;
@@ -324,7 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
         DockCase{"CannotCopy", "--dock=jm329", 0, false, {"chip 0x2329", "every sector crosses the computer"}},
         // A copy that fails during the clone is a write error.
         DockCase{"CopyFailsInClone", "--dock --dock-fault=copy-in-clone", 4, true,
-                 {"the clone failed", "Write HD failed !"}}),
+                 {"the clone failed", "Write HD failed !"}},
+        // The chip cannot read past an unreadable source sector: its copy fails, and with it the clone.
+        DockCase{"UnreadableSourceSector", "--dock --fault-map {FAULTS}", 4, true, {"Write HD failed !"}}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 }  // namespace
