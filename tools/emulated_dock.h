@@ -4,6 +4,7 @@
 // program's disks for them, and the dock list that recognises the dock and tells the
 // bays apart, as the program does with a dock plugged in.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +65,6 @@ public:
     }
     params.reportsPorts = fault != EmulatedDockFault::kNoPorts;
     params.copyFails = fault == EmulatedDockFault::kCopy;
-    if (fault == EmulatedDockFault::kCopyInClone) params.copyFailsFrom = 2;
 
     root_.root = true;
     root_.SetRemoved(false);
@@ -105,6 +105,8 @@ public:
     list_.disks = &disks_;
     list_.OnDiskArrival(programSource_);
     list_.OnDiskArrival(programDestination_);
+    // From here on the clone's copies fail; the bay test's went through.
+    if (fault == EmulatedDockFault::kCopyInClone) bridge_->params.copyFails = true;
     // The bay test's marker is not part of the clone's count.
     bridge_->bytesCopied = 0;
     bridge_->copies.clear();

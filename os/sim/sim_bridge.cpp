@@ -93,9 +93,7 @@ bool Handle(SimBridge& bridge, SimDisk& disk, std::uint8_t port, ScsiRequest& r)
       if (c[3] != 0x3C) return fail();
       const std::uint64_t count = Field48(c);
       bridge.copyCounts.push_back(count);
-      ++bridge.starts;
-      const bool failing = params.copyFails || (params.copyFailsFrom != 0 && bridge.starts >= params.copyFailsFrom);
-      const bool ok = !failing && Copy(bridge, count);
+      const bool ok = !params.copyFails && Copy(bridge, count);
       bridge.source.reset();
       bridge.destination.reset();
       return ok ? true : fail();

@@ -20,8 +20,6 @@ struct SimBridgeParams {
   std::optional<std::vector<std::uint8_t>> revisionRegister;  // register 0x720B; none: fails
   bool reportsPorts = true;
   bool copyFails = false;               // the direct-copy start command fails
-  // Direct-copy starts from this one on (counted from 1) fail; 0: none does.
-  std::uint64_t copyFailsFrom = 0;
 };
 
 // One direct copy the chip carried out.
@@ -37,7 +35,6 @@ struct SimBridge {
   std::uint64_t bytesCopied = 0;
   std::vector<std::uint64_t> copyCounts;  // sector count of every direct-copy start, in order
   std::vector<SimBridgeCopy> copies;      // every copy that succeeded, in order
-  std::uint64_t starts = 0;               // direct-copy starts ever received
   // The source and destination of the next start: port, LBA.
   std::optional<std::pair<std::uint8_t, std::uint64_t>> source, destination;
 };
