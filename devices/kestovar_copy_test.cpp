@@ -76,6 +76,12 @@ bool SectorOutsidePartitions(clSectorDisk& disk, std::uint64_t lba) {
   if (!disk.Read(0, sector0.data(), 1)) return false;
   const DiskLayout layout = ReadDiskLayout(disk);
   if (layout.partitionStyle == kStyleGpt) return !InsideGpt(layout, lba);
+  // Neither a table nor a volume we know: only a disk blank up to the sector may lend
+  // it; anything else may be a file system from sector 0 on (ext4 leaves sector 0 zero).
+  if (layout.table.empty()) {
+    std::vector<std::uint8_t> start(static_cast<std::size_t>(lba) * size);
+    return lba != 0 && disk.Read(0, start.data(), static_cast<std::uint32_t>(lba)) && AllOf(start, 0);
+  }
   return !InsideMbrEntries(layout, lba);
 }
 

@@ -1,10 +1,39 @@
 #include "devices/kestovar_device_list.h"
 
+#include "common/shell_items.h"
+
 namespace {
+constexpr int kCsidlDesktop = 0;
+constexpr int kShellNotifyAllSources = 0xFF;
+constexpr std::int32_t kShellNotifyAllEvents = 0x7FFFFFFF;
+
 clDisk* AsDiskDevice(clDevice* device) {
   return device && device->kind == DeviceKind::Disk ? dynamic_cast<clDisk*>(device) : nullptr;
 }
 }  // namespace
+
+clKestovarDeviceList::~clKestovarDeviceList() { DeregisterShellNotifications(); }
+
+bool clKestovarDeviceList::RegisterShellNotifications(os::Handle window, std::uint32_t message) {
+  if (shellNotification != 0) return true;
+  const os::Handle desktop = GetSpecialFolderLocation(window, kCsidlDesktop);
+  if (!desktop) return false;
+  shellNotification = RegisterShellNotify(window, kShellNotifyAllSources, kShellNotifyAllEvents, message, desktop,
+                                          /*recursive=*/true);
+  if (shellNotification == 0) {
+    FreeItemList(desktop);
+    return false;
+  }
+  desktopItems = desktop;
+  return true;
+}
+
+void clKestovarDeviceList::DeregisterShellNotifications() {
+  if (shellNotification != 0) DeregisterShellNotify(shellNotification);
+  shellNotification = 0;
+  FreeItemList(desktopItems);
+  desktopItems = 0;
+}
 
 clCustomKestovarDevice* clKestovarDeviceList::FirstDock() const {
   return dynamic_cast<clCustomKestovarDevice*>(FirstDevice());
@@ -117,6 +146,13 @@ std::u16string clKestovarDeviceList::BusLabel(const clDisk* disk) const {
     label += static_cast<char16_t>(static_cast<unsigned char>(bay));
   }
   return label;
+}
+
+std::string clKestovarDeviceList::DiskIconPath(const clDisk* disk) const {
+  char letter = disk && host ? host->DriveLetterOfDisk(disk) : 0;
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') letter = 'C';
+  return std::string{letter, ':', '\\'};
 }
 
 clSectorDisk* clKestovarDeviceList::FindDiskByNumber(std::int32_t number) {

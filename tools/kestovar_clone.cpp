@@ -1,7 +1,8 @@
 // Clones a source disk (an image file or a Linux block device) onto a destination through
 // the whole run: the plan, every partition by its strategy, the boot area and the table.
 //   kestovar-clone [options] SOURCE DESTINATION
-// The source is opened read-only. Exit codes: 0 clone complete, 1 complete but some
+// The source is opened read-only. With --dock the two disks sit in the bays of a clone
+// dock emulated on the simulated machine, whose chip copies between its bays. Exit codes: 0 clone complete, 1 complete but some
 // source sectors could not be read, 2 usage error, 3 refused before anything was written,
 // 4 failed during the clone, 130 cancelled (Ctrl-C).
 #include <algorithm>
@@ -42,6 +43,7 @@
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
+#include "tools/emulated_dock.h"
 #include "tools/recording_disk.h"
 
 namespace {
@@ -80,6 +82,14 @@ const char kUsage[] =
     "  --sector-size N    sector size of both disks: 512 (default) or 4096\n"
     "  --fault-map FILE   unreadable LBAs of the source, one LBA or FIRST-LAST a line\n"
     "                     (--faults is the same)\n"
+    "  --dock[=CHIP]      clone through a clone dock emulated on the simulated machine,\n"
+    "                     SOURCE in bay A, DESTINATION in bay B; CHIP is jm352 (default)\n"
+    "                     or jm551, which copy between their bays, or jm329, which cannot\n"
+    "  --dock-fault=KIND  the emulated dock fails: no-ports (the port query never\n"
+    "                     answers), copy (every copy between the bays fails) or\n"
+    "                     copy-in-clone (only the copies of the clone fail)\n"
+    "  --dock-log FILE    write every copy the dock made and every write to DESTINATION\n"
+    "                     through the computer to FILE, in sectors\n"
     "  --help             show this text\n"
     "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
     "  error, 3 refused before anything was written, 4 failed during the clone,\n"
@@ -88,6 +98,10 @@ const char kUsage[] =
 struct Options {
   std::uint32_t sectorSize = 512;
   const char* faultMap = nullptr;
+  bool dock = false;
+  EmulatedChip chip = EmulatedChip::kJm352;
+  EmulatedDockFault dockFault = EmulatedDockFault::kNone;
+  std::string dockLog;
   bool yes = false;
   bool help = false;
   std::vector<const char*> paths;
@@ -119,7 +133,22 @@ int ParseOptions(int argc, char** argv, Options& options) {
       arg.resize(equals);
       hasValue = true;
     }
-    const bool takesValue = arg == "--sector-size" || arg == "--fault-map" || arg == "--faults";
+    const bool takesValue =
+        arg == "--sector-size" || arg == "--fault-map" || arg == "--faults" || arg == "--dock-fault" || arg == "--dock-log";
+    // The chip is optional: "--dock" alone is the default chip.
+    if (arg == "--dock") {
+      options.dock = true;
+      if (!hasValue || value == "jm352") {
+        options.chip = EmulatedChip::kJm352;
+      } else if (value == "jm551") {
+        options.chip = EmulatedChip::kJm551;
+      } else if (value == "jm329") {
+        options.chip = EmulatedChip::kJm329;
+      } else {
+        return UsageError("unknown dock chip " + value + " (jm352, jm551 or jm329)");
+      }
+      continue;
+    }
     if (takesValue && !hasValue) {
       if (i + 1 >= argc) return UsageError(arg + " needs a value");
       value = argv[++i];
@@ -138,12 +167,26 @@ int ParseOptions(int argc, char** argv, Options& options) {
       } else {
         return UsageError("sector size " + value + " is neither 512 nor 4096");
       }
+    } else if (arg == "--dock-fault") {
+      if (value == "no-ports") {
+        options.dockFault = EmulatedDockFault::kNoPorts;
+      } else if (value == "copy") {
+        options.dockFault = EmulatedDockFault::kCopy;
+      } else if (value == "copy-in-clone") {
+        options.dockFault = EmulatedDockFault::kCopyInClone;
+      } else {
+        return UsageError("unknown dock fault " + value + " (no-ports, copy or copy-in-clone)");
+      }
+    } else if (arg == "--dock-log") {
+      options.dockLog = value;
     } else if (arg == "--fault-map" || arg == "--faults") {
       options.faultMap = argv[i] + (hasValue ? std::strlen(argv[i]) - value.size() : 0);
     } else {
       return UsageError("unknown option " + arg);
     }
   }
+  if (!options.dock && (options.dockFault != EmulatedDockFault::kNone || !options.dockLog.empty()))
+    return UsageError("--dock-fault and --dock-log need --dock");
   if (!options.help && options.paths.size() != 2) {
     return UsageError(options.paths.size() < 2 ? "SOURCE and DESTINATION are needed" : "too many arguments");
   }
@@ -231,6 +274,7 @@ using Clock = std::chrono::steady_clock;
 // new line every few seconds otherwise (a log or a pipe).
 struct ProgressView {
   clStep* overall = nullptr;
+  clEmulatedDock* dock = nullptr;
   const clDiskCloneRun* run = nullptr;
   const clPartitionEntryList* planned = nullptr;
   bool* cancelRequested = nullptr;
@@ -299,6 +343,7 @@ struct ProgressView {
 
 void OnPartitionChange(void* context, clDriveCopyStep* step) {
   auto* view = static_cast<ProgressView*>(context);
+  if (view->dock != nullptr) view->dock->DrainTransfers();
   if (interrupted.load() && !view->cancelNoticed) {
     view->cancelNoticed = true;
     *view->cancelRequested = true;
@@ -342,6 +387,83 @@ int Refuse(const std::string& why) {
   return kExitRefused;
 }
 
+// The dock's copier with the source's recording wrapper taken for the disk it wraps: the
+// dock knows its member, not the wrapper.
+class clSourceUnwrappingCopier : public clDirectCopier {
+public:
+  clSourceUnwrappingCopier(clDirectCopier* inner, clSectorDisk& wrapper, clSectorDisk& wrapped)
+      : inner_(inner), wrapper_(wrapper), wrapped_(wrapped) {}
+  bool CanCopyDirect(clSectorDisk* source, clSectorDisk* destination) override {
+    return inner_ != nullptr && inner_->CanCopyDirect(Unwrap(source), Unwrap(destination));
+  }
+  bool CopyDirect(clSectorDisk* source, clSectorDisk* destination, std::uint64_t sourceLba,
+                  std::uint64_t destinationLba, std::uint64_t count, clStep* step) override {
+    return inner_ != nullptr &&
+           inner_->CopyDirect(Unwrap(source), Unwrap(destination), sourceLba, destinationLba, count, step);
+  }
+
+private:
+  clSectorDisk* Unwrap(clSectorDisk* disk) const { return disk == &wrapper_ ? &wrapped_ : disk; }
+  clDirectCopier* inner_;
+  clSectorDisk& wrapper_;
+  clSectorDisk& wrapped_;
+};
+
+const char* ChipName(std::uint16_t code) {
+  switch (code) {
+    case 0x2352: return "JM352";
+    case 0x2551: return "JM551";
+    default: return "bridge";
+  }
+}
+
+// What the dock list made of the emulated dock; the source is bay A, the destination bay
+// B. Empty when the clone can go on, else why not.
+std::string DescribeDock(clEmulatedDock& dock, clSectorDisk*& source, clSectorDisk*& destination) {
+  clCustomKestovarDevice* device = dock.Dock();
+  if (device == nullptr) return "the emulated dock was not recognised as a clone dock";
+  const std::uint16_t code = device->MemberCount() > 0 ? device->Member(0).chipCode : 0;
+  std::printf("dock: %s chip 0x%04X with %d disks, bays %s\n", ChipName(code), code, device->MemberCount(),
+              device->baysKnown ? "known" : "not known");
+  clDisk* a = dock.DiskInBay('A');
+  clDisk* b = dock.DiskInBay('B');
+  if (device->baysKnown && a != nullptr && b != nullptr) {
+    if (a != dock.ProgramSource() || b != dock.ProgramDestination())
+      return "the dock found SOURCE in bay B: it is never the destination";
+    source = a;
+    destination = b;
+  } else {
+    // Without known bays the emulation's own placement tells source from destination.
+    source = dock.ProgramSource();
+    destination = dock.ProgramDestination();
+  }
+  const bool direct = dock.List().CanCopyDirect(source, destination);
+  std::printf("dock: bay A %s, bay B %s; %s\n", dock.DiskInBay('A') == source ? "SOURCE" : "unknown",
+              dock.DiskInBay('B') == destination ? "DESTINATION" : "unknown",
+              direct ? "the dock copies the partitions' data between its bays"
+                     : "every sector crosses the computer");
+  return {};
+}
+
+void ReportDock(clEmulatedDock& dock, const std::string& logPath) {
+  dock.DrainTransfers();
+  const EmulatedDockCounters& c = dock.Counters();
+  // Each size text lives in the scratch buffer only until the next one.
+  const std::string inside = FormatSize(c.dockBytes);
+  const std::string read = FormatSize(c.hostReadBytes);
+  const std::string written = FormatSize(c.hostWrittenBytes);
+  std::printf("dock: copied inside the dock %" PRIu64 " bytes (%s)\n", c.dockBytes, inside.c_str());
+  std::printf("dock: through the computer %" PRIu64 " bytes read from the source (%s), %" PRIu64
+              " bytes written to the destination (%s)\n",
+              c.hostReadBytes, read.c_str(), c.hostWrittenBytes, written.c_str());
+  if (const std::uint64_t changed = dock.SourceSectorsChanged(); changed != 0)
+    std::fprintf(stderr, "kestovar-clone: the dock left %" PRIu64 " source sectors changed (the image file is not)\n",
+                 changed);
+  if (!logPath.empty() && !dock.WriteLog(logPath))
+    std::fprintf(stderr, "kestovar-clone: cannot write the dock log %s\n", logPath.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,15 +490,38 @@ int main(int argc, char** argv) {
     return Refuse(std::string("the source and the destination are the same file ") + sourcePath);
 
   clImageDiskSet disks;
-  clImageDisk* source = disks.Add(clImageDisk::Open(sourcePath, options.sectorSize, kSourceNumber, /*readOnly=*/true));
-  if (source == nullptr) return Refuse(std::string("cannot open the source ") + sourcePath + " for reading");
-  clImageDisk* destination = disks.Add(clImageDisk::Open(destinationPath, options.sectorSize, kDestinationNumber));
-  if (destination == nullptr)
+  std::unique_ptr<clImageDisk> sourceImage =
+      clImageDisk::Open(sourcePath, options.sectorSize, kSourceNumber, /*readOnly=*/true);
+  if (sourceImage == nullptr) return Refuse(std::string("cannot open the source ") + sourcePath + " for reading");
+  std::unique_ptr<clImageDisk> destinationImage =
+      clImageDisk::Open(destinationPath, options.sectorSize, kDestinationNumber);
+  if (destinationImage == nullptr)
     return Refuse(std::string("cannot open the destination ") + destinationPath + " for reading and writing");
   if (options.faultMap != nullptr) {
     std::string why;
-    if (!source->Faults().LoadFile(options.faultMap, &why))
+    if (!sourceImage->Faults().LoadFile(options.faultMap, &why))
       return Refuse(std::string("fault map ") + options.faultMap + ": " + why);
+  }
+
+  clSectorDisk* source = nullptr;
+  clSectorDisk* destination = nullptr;
+  clDiskLookup* lookupInner = &disks;
+  std::unique_ptr<clEmulatedDock> dock;
+  if (options.dock) {
+    // The dock writes its bay test's marker to both disks; the source's image keeps
+    // its bytes, the emulated disk holds that write in memory.
+    sourceImage->KeepWritesInMemory();
+    dock = std::make_unique<clEmulatedDock>();
+    dock->keepLog = !options.dockLog.empty();
+    std::string why;
+    if (!dock->Plug(std::move(sourceImage), std::move(destinationImage), options.chip, options.dockFault,
+                    kSourceNumber, kDestinationNumber, why))
+      return Refuse(why);
+    if (const std::string problem = DescribeDock(*dock, source, destination); !problem.empty()) return Refuse(problem);
+    lookupInner = &dock->List();
+  } else {
+    source = disks.Add(std::move(sourceImage));
+    destination = disks.Add(std::move(destinationImage));
   }
 
   clPartitionEntryList sourceList, planned;
@@ -400,13 +545,15 @@ int main(int argc, char** argv) {
   }
 
   clRecordingDisk recordingSource(*source);
-  clRecordingLookup lookup(disks, recordingSource);
+  clRecordingLookup lookup(*lookupInner, recordingSource);
+  clSourceUnwrappingCopier copier(dock ? &dock->List() : nullptr, recordingSource, *source);
   clStep overall;
   bool cancelRequested = false;
   ProgressView view;
   view.overall = &overall;
   view.planned = &planned;
   view.cancelRequested = &cancelRequested;
+  view.dock = dock.get();
   view.terminal = KV_ISATTY(stdout) != 0;
 
   std::signal(SIGINT, OnInterrupt);
@@ -417,6 +564,7 @@ int main(int argc, char** argv) {
     run.partitionProgress = OnPartitionChange;
     run.partitionProgressContext = &view;
     run.addExclusions = AddLiveSystemExclusions;
+    if (dock) run.directCopier = &copier;
     view.started = Clock::now();
     result = run.RunDiskClone(&overall, &cancelRequested);
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);
@@ -424,6 +572,7 @@ int main(int argc, char** argv) {
     view.run = nullptr;
   }
   std::signal(SIGINT, SIG_DFL);
+  if (dock) ReportDock(*dock, options.dockLog);
 
   const std::vector<clUnreadableRange> unreadable = recordingSource.UnreadableRanges();
   const auto listUnreadable = [&] {

@@ -1,7 +1,10 @@
 #include "os/sim/image_disk.h"
 
 #include <cstddef>
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <span>
 #include <vector>
@@ -16,6 +19,8 @@ struct clImageDisk::Impl {
   std::uint32_t sectorSize = 512;
   std::uint64_t sectorCount = 0;
   clImageFile file;  // closed until the first transfer, and again after CloseDevice
+  bool holdWrites = false;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> held;  // LBA -> sector written in memory
 };
 
 namespace {
@@ -67,13 +72,39 @@ std::uint64_t clImageDisk::GetSectorCount() { return impl_->sectorCount; }
 bool clImageDisk::Transfer(bool write, std::uint64_t lba, void* buffer, std::uint32_t count) {
   Impl& d = *impl_;
   if (buffer == nullptr || lba > d.sectorCount || count > d.sectorCount - lba) return false;
+  if (write && d.holdWrites) {
+    const auto* from = static_cast<const std::uint8_t*>(buffer);
+    for (std::uint32_t i = 0; i < count; ++i, from += d.sectorSize)
+      d.held[lba + i].assign(from, from + d.sectorSize);
+    return true;
+  }
   if (write && d.readOnly) return false;
   // count x sector size stays below 2^44; the check matters on 32-bit builds only.
   const std::uint64_t bytes = static_cast<std::uint64_t>(count) * d.sectorSize;
   if (bytes > std::numeric_limits<std::size_t>::max()) return false;
   if (!d.file.IsOpen() && !d.file.Open(d.path, d.readOnly)) return false;
   const std::uint64_t offset = lba * d.sectorSize;
-  return write ? d.file.WriteAt(offset, buffer, bytes) : d.file.ReadAt(offset, buffer, bytes);
+  if (write) return d.file.WriteAt(offset, buffer, bytes);
+  if (!d.file.ReadAt(offset, buffer, bytes)) return false;
+  auto* to = static_cast<std::uint8_t*>(buffer);
+  for (auto it = d.held.lower_bound(lba); it != d.held.end() && it->first < lba + count; ++it)
+    std::memcpy(to + (it->first - lba) * d.sectorSize, it->second.data(), d.sectorSize);
+  return true;
+}
+
+void clImageDisk::KeepWritesInMemory() { impl_->holdWrites = true; }
+
+std::uint64_t clImageDisk::HeldSectorsChanged() {
+  Impl& d = *impl_;
+  std::uint64_t changed = 0;
+  std::vector<std::uint8_t> original(d.sectorSize);
+  for (const auto& [lba, contents] : d.held) {
+    if (!d.file.IsOpen() && !d.file.Open(d.path, d.readOnly)) return d.held.size();
+    if (!d.file.ReadAt(lba * d.sectorSize, original.data(), d.sectorSize) ||
+        !std::equal(original.begin(), original.end(), contents.begin()))
+      ++changed;
+  }
+  return changed;
 }
 
 bool clImageDisk::ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) {

@@ -36,6 +36,12 @@ public:
   std::int32_t DiskNumber() const override { return diskNumber_; }
   bool IsRemoved() const override { return faults_.removed; }
 
+  // Writes from now on are kept in memory and read back from there; the image itself is
+  // never written. For a read-only image that a simulated device still writes to.
+  void KeepWritesInMemory();
+  // Sectors held in memory whose contents differ from the image's; 0 without the overlay.
+  std::uint64_t HeldSectorsChanged();
+
   // The fault map is the test's to change at any time.
   clFaultMap& Faults() { return faults_; }
   // Counters a test can check: sector requests of at least one sector (whether they

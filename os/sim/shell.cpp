@@ -13,8 +13,8 @@ std::map<os::Handle, std::string>& ItemLists() {
   static std::map<os::Handle, std::string> lists;
   return lists;
 }
-std::map<std::uint32_t, os::Handle>& Registrations() {
-  static std::map<std::uint32_t, os::Handle> registrations;
+std::map<std::uint32_t, os::sim::ShellNotifyRegistration>& Registrations() {
+  static std::map<std::uint32_t, os::sim::ShellNotifyRegistration> registrations;
   return registrations;
 }
 std::uint32_t gNextRegistration = 0;
@@ -26,6 +26,11 @@ void ResetShell() {
   gNextRegistration = 0;
 }
 }  // namespace os::sim::detail
+
+namespace os::sim {
+std::map<std::uint32_t, ShellNotifyRegistration> ShellNotifyRegistrations() { return detail::Registrations(); }
+std::size_t OpenItemLists() { return detail::ItemLists().size(); }
+}  // namespace os::sim
 
 namespace os {
 using namespace os::sim::detail;
@@ -110,7 +115,7 @@ std::uint32_t SHChangeNotifyRegister(Handle window, int sources, std::int32_t ev
                                      Handle itemList, bool recursive) {
   if (!sim::TheMachine().shellFolderFunctions || !ItemLists().count(itemList) || !window) return 0;
   const std::uint32_t registration = ++gNextRegistration;
-  Registrations()[registration] = window;
+  Registrations()[registration] = {window, sources, events, message, ItemLists()[itemList], recursive};
   return registration;
 }
 

@@ -36,6 +36,7 @@ bool Copy(SimBridge& bridge, std::uint64_t count) {
     bridge.bytesCopied += std::uint64_t{n} * s;
     done += n;
   }
+  bridge.copies.push_back({fromPort, toPort, fromLba, toLba, count});
   return true;
 }
 

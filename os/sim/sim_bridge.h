@@ -22,11 +22,19 @@ struct SimBridgeParams {
   bool copyFails = false;               // the direct-copy start command fails
 };
 
+// One direct copy the chip carried out.
+struct SimBridgeCopy {
+  std::uint8_t fromPort = 0, toPort = 0;
+  std::uint64_t fromLba = 0, toLba = 0, count = 0;
+  bool operator==(const SimBridgeCopy&) const = default;
+};
+
 struct SimBridge {
   SimBridgeParams params;
   SimDisk* bays[2] = {};  // the disk on port 0 and on port 1; not owned
   std::uint64_t bytesCopied = 0;
   std::vector<std::uint64_t> copyCounts;  // sector count of every direct-copy start, in order
+  std::vector<SimBridgeCopy> copies;      // every copy that succeeded, in order
   // The source and destination of the next start: port, LBA.
   std::optional<std::pair<std::uint8_t, std::uint64_t>> source, destination;
 };

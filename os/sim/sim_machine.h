@@ -43,6 +43,20 @@ struct Machine {
   std::vector<ShellExecuteCall> shellExecuteLog;
 };
 
+// A change-notification registration the program holds with the shell.
+struct ShellNotifyRegistration {
+  Handle window = 0;
+  int sources = 0;
+  std::int32_t events = 0;
+  std::uint32_t message = 0;
+  std::string folder;  // the path the entry's item list stands for
+  bool recursive = false;
+};
+// The registrations not yet taken back, by number.
+std::map<std::uint32_t, ShellNotifyRegistration> ShellNotifyRegistrations();
+// Item lists the shell handed out and the program has not freed.
+std::size_t OpenItemLists();
+
 // The machine; the first use (of this or of any os function) sets up the default one in a
 // fresh temporary host folder, removed when the process ends.
 Machine& TheMachine();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
@@ -251,5 +252,37 @@ TEST_F(ImageDisk, SignatureIsZeroWhenSectorZeroCannotBeRead) {
   EXPECT_EQ(ReadDiskSignature(*disk), 0xDEADBEEFu);
   disk->Faults().unreadable.push_back({0, 0});
   EXPECT_EQ(ReadDiskSignature(*disk), 0u);
+}
+}  // namespace
+
+namespace {
+// A read-only image a simulated device writes to: the writes read back, the file keeps
+// its bytes, and putting the old contents back leaves nothing changed.
+TEST_F(ImageDisk, WritesKeptInMemoryNeverReachTheFile) {
+  const auto original = Pattern(16 * 512, 3);
+  ASSERT_TRUE(kvtest::WriteFileBytes(path_, original));
+  auto disk = clImageDisk::Open(path_.string(), 512, 4, /*readOnly=*/true);
+  ASSERT_TRUE(disk);
+  const auto marks = Pattern(3 * 512, 90);
+  EXPECT_FALSE(disk->Write(5, marks.data(), 3));
+  disk->KeepWritesInMemory();
+  ASSERT_TRUE(disk->Write(5, marks.data(), 3));
+  EXPECT_EQ(disk->HeldSectorsChanged(), 3u);
+
+  // A read across the held sectors gets them in place, the rest from the file.
+  std::vector<std::uint8_t> got(10 * 512);
+  ASSERT_TRUE(disk->Read(2, got.data(), 10));
+  for (std::uint64_t lba = 2; lba < 12; ++lba) {
+    const bool held = lba >= 5 && lba < 8;
+    const auto* want = held ? marks.data() + (lba - 5) * 512 : original.data() + lba * 512;
+    EXPECT_TRUE(std::equal(want, want + 512, got.begin() + (lba - 2) * 512)) << "LBA " << lba;
+  }
+  EXPECT_EQ(kvtest::ReadFileBytes(path_), original);
+
+  ASSERT_TRUE(disk->Write(5, original.data() + 5 * 512, 3));
+  EXPECT_EQ(disk->HeldSectorsChanged(), 0u);
+  disk->CloseDevice();
+  EXPECT_EQ(disk->HeldSectorsChanged(), 0u);
+  EXPECT_EQ(kvtest::ReadFileBytes(path_), original);
 }
 }  // namespace

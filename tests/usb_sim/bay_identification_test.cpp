@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 class BayTables : public BayIdentification {
 protected:
   static void SetUpTestSuite() {
-    if (!kvtest::HaveTools({"sfdisk", "sgdisk", "truncate"})) return;
+    if (!kvtest::HaveTools({"sfdisk", "sgdisk", "truncate", "mkfs.fat", "dd"})) return;
     tables_ = new kvtest::TempDir;
     const std::string script = (kvtest::SourceDir() / "tests/fixtures/make_dock_tables.sh").string();
     made_ = kvtest::Run("bash '" + script + "' '" + tables_->path().string() + "'") == 0;
@@ -190,7 +190,7 @@ protected:
   }
   void SetUp() override {
     BayIdentification::SetUp();
-    if (!tables_) GTEST_SKIP() << "sfdisk, sgdisk or truncate missing";
+    if (!tables_) GTEST_SKIP() << "sfdisk, sgdisk, mkfs.fat, dd or truncate missing";
     ASSERT_TRUE(made_) << "make_dock_tables.sh failed";
   }
   os::sim::SimDisk& TableDisk(clUsbDevice* usb, int number, const std::string& table) {
@@ -240,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, BayTablePairs,
                          ::testing::Values(TablePair{"BothAligned", "aligned", "gptfree", true},
                                            TablePair{"SourceUsesSector62", "low", "aligned", false},
                                            TablePair{"DestinationUsesSector62", "aligned", "low", false},
-                                           TablePair{"GptUsesSector62", "gptfree", "gpt", false}),
+                                           TablePair{"GptUsesSector62", "gptfree", "gpt", false},
+                                           TablePair{"BlankDestination", "aligned", "blank", true},
+                                           // A volume over the whole disk, no table in front of it.
+                                           TablePair{"WholeDiskExt4", "aligned", "ext4disk", false},
+                                           TablePair{"WholeDiskFat", "fatdisk", "blank", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "devices/kestovar_device_list.h"
 #include "os/device_io.h"
@@ -18,8 +19,15 @@ public:
   clDisk* SystemDriveDisk() override { return system; }
   void SelectPage() override { ++pageSelections; }
   void CancelConfirmationFor(std::int32_t number) override { cancelled.push_back(number); }
+  void HideDockLogos() override { ++logosHidden; }
+  char DriveLetterOfDisk(const clDisk* disk) override {
+    const auto it = letters.find(disk);
+    return it == letters.end() ? 0 : it->second;
+  }
   clDisk* system = nullptr;
+  std::map<const clDisk*, char> letters;
   int pageSelections = 0;
+  int logosHidden = 0;
   std::vector<std::int32_t> cancelled;
 };
 
@@ -84,6 +92,30 @@ TEST_F(DockList, PlugAndUnplugTwoDocks) {
   EXPECT_FALSE(list.CopyDirect(disk_[3], disk_[4], 0, 0, 1, nullptr));
 }
 
+TEST_F(DockList, DiskPluggedBackIntoItsBayIsIdentifiedAgain) {
+  clKestovarDeviceList list(&host_, &disks_);
+  list.OnDiskArrival(disk_[1]);
+  list.OnDiskArrival(disk_[2]);
+  clCustomKestovarDevice* dock = list.masterDevice;
+  ASSERT_TRUE(dock && dock->baysKnown);
+  list.OnDiskRemoval(disk_[2]);
+  EXPECT_EQ(list.masterDevice, dock);
+  EXPECT_FALSE(dock->baysKnown);
+  EXPECT_TRUE(dock->sourceBayKnown);
+  EXPECT_FALSE(list.CanCopyDirect(disk_[1], disk_[2]));
+  EXPECT_EQ(list.FirstFreeMemberSlot(), 1);
+
+  a_.bridge->copies.clear();
+  list.OnDiskArrival(disk_[2]);
+  EXPECT_EQ(list.DockCount(), 1);
+  EXPECT_TRUE(dock->baysKnown);
+  EXPECT_EQ(a_.bridge->copies.size(), 1u) << "the bay test ran again";
+  EXPECT_EQ(list.BusLabel(disk_[1]), u"USB-A");
+  EXPECT_EQ(list.BusLabel(disk_[2]), u"USB-B");
+  EXPECT_TRUE(list.CanCopyDirect(disk_[1], disk_[2]));
+  EXPECT_FALSE(list.CanCopyDirect(disk_[2], disk_[2]));
+}
+
 TEST_F(DockList, UsbSystemDiskIsLabelledPcAndNeverOffered) {
   host_.system = disk_[1];
   clKestovarDeviceList list(&host_, &disks_);
@@ -130,4 +162,61 @@ TEST_F(DockList, UnknownBayIsLabelledUsbAndFindByNumberSkipsRemovedDisks) {
   EXPECT_EQ(list.DockCount(), 0);
   EXPECT_EQ(list.masterDevice, nullptr);
 }
+TEST_F(DockList, NewMasterDeviceAnswersTheLabelsSlotsAndCopies) {
+  clKestovarDeviceList list(&host_, &disks_);
+  for (int n = 1; n <= 4; ++n) list.OnDiskArrival(disk_[n]);
+  ASSERT_EQ(list.DockCount(), 2);
+  clCustomKestovarDevice* first = list.FirstDock();
+  clCustomKestovarDevice* second = list.NextDock(first);
+  ASSERT_EQ(list.masterDevice, first);
+  const int pages = host_.pageSelections, logos = host_.logosHidden;
+  list.SetMasterDevice(first);
+  EXPECT_EQ(host_.pageSelections, pages);
+  EXPECT_EQ(host_.logosHidden, logos);
+
+  list.SetMasterDevice(second);
+  EXPECT_EQ(list.masterDevice, second);
+  EXPECT_EQ(host_.pageSelections, pages + 1);
+  EXPECT_EQ(host_.logosHidden, logos + 1);
+  EXPECT_EQ(list.BusLabel(disk_[1]), u"");
+  EXPECT_EQ(list.BusLabel(disk_[4]), u"USB-A");
+  EXPECT_EQ(list.FirstFreeMemberSlot(), 2);
+  // Copies go to the master's chip only: bay A of the JM551 is its port 1, disk 4.
+  EXPECT_FALSE(list.CanCopyDirect(disk_[1], disk_[2]));
+  ASSERT_TRUE(list.CanCopyDirect(disk_[4], disk_[3]));
+  a_.bridge->copies.clear();
+  b_.bridge->copies.clear();
+  clStep step;
+  AddReadTotal(&step, 8u * 512);
+  AddWriteTotal(&step, 8u * 512);
+  ASSERT_TRUE(list.CopyDirect(disk_[4], disk_[3], 100, 200, 8, &step));
+  EXPECT_TRUE(a_.bridge->copies.empty());
+  EXPECT_EQ(b_.bridge->copies, (std::vector<os::sim::SimBridgeCopy>{{1, 0, 100, 200, 8}}));
+  EXPECT_EQ(step.writeDone, 8u * 512);
+  EXPECT_FALSE(list.CopyDirect(disk_[1], disk_[2], 100, 200, 8, &step));
+}
+
+struct IconCase {
+  const char* name;
+  int disk;     // 0: none
+  char letter;  // the drive list's answer
+  const char* path;
+};
+
+class DiskIcon : public DockList, public ::testing::WithParamInterface<IconCase> {};
+
+TEST_P(DiskIcon, RootOfTheDisksFirstVolumeElseDriveC) {
+  clKestovarDeviceList list(&host_, &disks_);
+  clNtDisk* disk = GetParam().disk ? disk_[GetParam().disk] : nullptr;
+  if (disk) host_.letters[disk] = GetParam().letter;
+  host_.letters[disk_[3]] = 'Q';  // another disk's volume is not this one's
+  EXPECT_EQ(list.DiskIconPath(disk), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, DiskIcon,
+                         ::testing::Values(IconCase{"OnDriveE", 1, 'E', "E:\\"}, IconCase{"NoVolume", 2, 0, "C:\\"},
+                                           IconCase{"LowerCaseLetter", 1, 'f', "F:\\"},
+                                           IconCase{"NotALetter", 1, '?', "C:\\"},
+                                           IconCase{"NoDisk", 0, 0, "C:\\"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
