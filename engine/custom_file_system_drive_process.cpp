@@ -77,7 +77,10 @@ bool clCustomFileSystemDriveProcess::CopyChunks(std::uint64_t destinationSector,
     const auto writeCount = static_cast<std::uint32_t>(CeilDiv(chunk, d->bytesPerSector));
     const std::size_t readBytes = std::size_t{readCount} * s->bytesPerSector;
     const std::size_t writeBytes = std::size_t{writeCount} * d->bytesPerSector;
-    if (!read(sourceOffset, readCount)) return false;
+    if (!read(sourceOffset, readCount)) {
+      sourceReadFailed = true;
+      return false;
+    }
     if (writeBytes > readBytes) std::fill(buffer.get() + readBytes, buffer.get() + writeBytes, std::uint8_t{0});
     if (!CountRead(step, chunk)) return false;
     if (!WriteDestinationData(destinationSector, Buffer(), writeCount)) return false;

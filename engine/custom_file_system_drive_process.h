@@ -65,6 +65,9 @@ public:
                                 clStep* step);
 
   BlockPtr<std::uint8_t> buffer;             // the working buffer
+  // Set when a copy stopped because the source could not be read (the tolerant read only
+  // fails so when the disk is gone): the failure is then no write error.
+  bool sourceReadFailed = false;
   std::uint32_t bufferBytes = 0;
   std::vector<std::uint8_t> clusterBitmap;   // destination cluster allocation bitmap
   std::uint32_t clusterBitmapBytes = 0;

@@ -87,13 +87,17 @@ void clDriveKestovarProcess::AddExclusion(const char16_t* path) {
   exclusions = AppendToMultiString(std::move(exclusions), path);
 }
 
-std::uint32_t clDriveKestovarProcess::MovementResult(bool ok) const {
+std::uint32_t clDriveKestovarProcess::MovementResult(bool ok) {
+  const bool readFailed = sourceReadFailed;
+  sourceReadFailed = false;
   if (ok) return CLONE_OK;
-  return IsCancelled(step) ? CLONE_CANCELLED : CLONE_WRITE_ERROR;
+  if (IsCancelled(step)) return CLONE_CANCELLED;
+  return readFailed ? CLONE_READ_ERROR : CLONE_WRITE_ERROR;
 }
 
 std::uint32_t clDriveKestovarProcess::CopyRange(std::uint64_t sourceSector, std::uint64_t destinationSector,
                                                 std::uint64_t byteCount) {
+  sourceReadFailed = false;
   const VolumeGeometry* s = SourceGeometry();
   const VolumeGeometry* d = DestinationGeometry();
   if (s == nullptr || d == nullptr || s->bytesPerSector == 0) return MovementResult(false);
@@ -106,6 +110,7 @@ std::uint32_t clDriveKestovarProcess::CopyRange(std::uint64_t sourceSector, std:
 }
 
 CopyFileOutcome clDriveKestovarProcess::CopyFileData(const ExtentList& extents, std::uint64_t destinationCluster) {
+  sourceReadFailed = false;
   CopyFileOutcome out;
   const VolumeGeometry* s = SourceGeometry();
   const VolumeGeometry* d = DestinationGeometry();
@@ -144,5 +149,6 @@ CopyFileOutcome clDriveKestovarProcess::CopyFileData(const ExtentList& extents, 
 }
 
 std::uint32_t clDriveKestovarProcess::CopyByExtents(const ExtentList& from, const ExtentList& to) {
+  sourceReadFailed = false;
   return MovementResult(CanCopyDirect() ? CopyExtentsDirect(from, to, step) : CopyExtentsToExtents(from, to, step));
 }

@@ -58,5 +58,5 @@ public:
   clDriveCopyStep* step = nullptr;                  // not owned: the run's
 
 protected:
-  std::uint32_t MovementResult(bool ok) const;
+  std::uint32_t MovementResult(bool ok);
 };

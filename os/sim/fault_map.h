@@ -21,6 +21,8 @@ struct clFaultMap {
   // Transfers of more sectors than this fail (as an OS short of resources would); 0 = no limit.
   std::uint32_t maxTransferSectors = 0;
   bool removed = false;                 // every transfer fails; the disk is not found by number
+  // A read that reaches this LBA pulls the disk out first (a disk pulled mid-copy).
+  std::uint64_t pulledAtLba = ~std::uint64_t{0};
 
   // Whether a transfer of count sectors at lba fails: removed, too long, or touching a range.
   bool ReadFails(std::uint64_t lba, std::uint64_t count) const;

@@ -111,6 +111,7 @@ bool clImageDisk::ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void*
   if (count == 0) return true;
   ++readCalls_;
   const std::uint64_t lba = JoinLba(lbaLow, lbaHigh);
+  if (faults_.pulledAtLba >= lba && faults_.pulledAtLba - lba < count) faults_.removed = true;
   if (faults_.ReadFails(lba, count)) return false;
   return Transfer(false, lba, buffer, count);
 }

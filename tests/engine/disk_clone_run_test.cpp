@@ -61,6 +61,7 @@ enum class Fault {
   UnreadableSourceSector,           // in the second partition, copied as zeros
   UnreadableFirstSourceSector,      // the second partition's first sector
   ShorterDestinationList,
+  SourceRemovedInSecondPartition,   // pulled in the middle of the second partition's copy
 };
 
 enum class Table {
@@ -112,6 +113,9 @@ protected:
       case Fault::RefusedTableWrite: destinationView->failWrite = true; break;
       case Fault::UnreadableSourceSector:
       case Fault::UnreadableFirstSourceSector: source->Faults().unreadable.push_back({at, at}); break;
+      case Fault::SourceRemovedInSecondPartition:
+        source->Faults().pulledAtLba = kRunParts[1].start + 2048;  // the second 1 MiB piece
+        break;
       case Fault::ShorterDestinationList:
         // The planned second partition dropped: the lists no longer match at that index.
         for (auto it = planned.entries.begin(); it != planned.entries.end(); ++it) {
@@ -178,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {kCopied, Arrived::OneZeroed}, {false, true}},
         ResultCase{"UnreadableFirstSector", Fault::UnreadableFirstSourceSector, 0, Table::Planned, true,
                    {kCopied, Arrived::OneZeroed}, {false, true}},
+        ResultCase{"SourceRemoved", Fault::SourceRemovedInSecondPartition, kMsgReadFailed, Table::NotChecked, false,
+                   {kCopied, Arrived::Any}, {false, false}},
         ResultCase{"ShorterDestinationList", Fault::ShorterDestinationList, kMsgWriteFailed, Table::Cleared, false,
                    {kUntouched, kUntouched}, {false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
