@@ -1,0 +1,232 @@
+// The NTFS folders clone of volumes made by mkntfs and filled through ntfs-3g
+// (tests/fixtures/make_ntfs_clone_volumes.sh), judged by the NTFS tools: ntfsfix and
+// ntfsresize find nothing wrong; mounted by ntfs-3g the destination shows the source's
+// tree, sizes, contents, named streams, hard links and holes, less what the clone leaves
+// out; every non-resident attribute lies in one run; the source stays as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
+
+#include "engine/drive_kestovar_process.h"
+#include "engine/ntfs_file_name.h"
+#include "engine/ntfs_geometry.h"
+#include "engine/ntfs_index.h"
+#include "engine/ntfs_index_node.h"
+#include "engine/ntfs_loaded_file.h"
+#include "engine/ntfs_result.h"
+#include "tests/ntfs/ntfs_clone_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::ShellQuoted;
+
+const fs::path* CloneVolumes(std::string& why) {
+  static fs::path dir;
+  static std::string reason;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+#ifdef _WIN32
+    reason = "the NTFS tools run on Linux only";
+#else
+    const char* binary = std::getenv("KV_BINARY_DIR");
+    dir = fs::path(binary != nullptr ? binary : fs::temp_directory_path().string()) / "ntfs_clone_volumes";
+    const std::string script = (kvtest::SourceDir() / "tests/fixtures/make_ntfs_clone_volumes.sh").string();
+    const int status = kvtest::Run("bash " + ShellQuoted(script) + " " + ShellQuoted(dir.string()) + " >/dev/null 2>&1");
+    if (status != 0) {
+      reason = WIFEXITED(status) && WEXITSTATUS(status) == 77 ? "mkntfs or the ntfs-3g driver is not usable here"
+                                                                : "FAIL: the volume script failed";
+      dir.clear();
+    }
+#endif
+  }
+  why = reason;
+  return dir.empty() ? nullptr : &dir;
+}
+
+// The names held by the entries of a folder's index that point to a child node (in its
+// root and its index records): the entries a careless removal takes its subtree with.
+std::vector<std::u16string> NodeEntries(const fs::path& image, std::u16string_view folder) {
+  std::vector<std::u16string> out;
+  auto disk = clImageDisk::Open(image.string(), 512, 1, true);
+  if (!disk) return out;
+  clDriveKestovarProcess process;
+  process.source = std::make_unique<clCloneDiskDriveRead>();
+  clCloneDiskDriveRead& source = *process.source;
+  source.Bind(disk.get(), 0, disk->GetSectorCount());
+  NtfsBootFacts facts;
+  if (!source.Open() || LoadNtfsGeometry(source.bootSector, source.geometry, &facts) != 0 ||
+      LoadMftExtents(source, facts.mftCluster) != NTFS_OK) {
+    return out;
+  }
+  clNtfsProcessVolume volume(process, source);
+  const auto entriesOf = [&](std::uint64_t record, const auto& visit) {
+    LoadedFile file;
+    NtfsIndex index;
+    if (LoadFile(volume, record, file) != NTFS_OK || LoadIndex(volume, file, u"$I30", index) != NTFS_OK) return;
+    std::vector<std::span<std::uint8_t>> nodes = {index.RootNode()};
+    for (std::uint32_t k = 0; k < index.blockCount; ++k) {
+      if (index.BlockInUse(k)) nodes.push_back(index.BlockNode(k));
+    }
+    for (const std::span<std::uint8_t> node : nodes) {
+      NtfsIndexEntries entries(node);
+      std::span<std::uint8_t> entry;
+      while (entries.Next(entry)) {
+        NtfsFileName name;
+        if ((EntryFlags(entry) & 0x02) == 0 && ParseFileName(EntryKey(entry), name)) visit(entry, name);
+      }
+    }
+  };
+  std::uint64_t folderRecord = 0;
+  entriesOf(5, [&](std::span<std::uint8_t> entry, const NtfsFileName& name) {
+    if (name.name == folder) folderRecord = EntryReference(entry) & ((1ull << 48) - 1);
+  });
+  if (folderRecord == 0) return out;
+  entriesOf(folderRecord, [&](std::span<std::uint8_t> entry, const NtfsFileName& name) {
+    if ((EntryFlags(entry) & 0x01) != 0 && name.nameSpace != 2) out.push_back(name.name);
+  });
+  return out;
+}
+
+std::string Utf8(std::u16string_view s) {
+  std::string out;
+  for (const char16_t c : s) out += static_cast<char>(c);  // the names looked for are ASCII
+  return out;
+}
+
+struct RunCount {
+  std::string attribute;
+  int dataRuns = 0;
+  int holes = 0;
+};
+
+// `ntfsinfo -v` of one record: the runs of each of its non-resident attributes.
+std::vector<RunCount> ToolRunCounts(const fs::path& image, std::uint64_t record) {
+  const std::string text =
+      kvtest::RunCapture("ntfsinfo -v -i " + std::to_string(record) + " " + ShellQuoted(image.string()) + " 2>/dev/null");
+  std::vector<RunCount> out;
+  std::istringstream lines(text);
+  std::string line;
+  static const std::regex run(R"(^\s+0x[0-9a-f]+\s+(0x[0-9a-f]+|<HOLE>|<RL_NOT_MAPPED>)\s+0x[0-9a-f]+\s*$)");
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Dumping attribute", 0) == 0) {
+      out.push_back({line, 0, 0});
+      continue;
+    }
+    if (out.empty() || !std::regex_match(line, m, run)) continue;
+    if (m[1] == "<HOLE>") {
+      ++out.back().holes;
+    } else if (m[1] != "<RL_NOT_MAPPED>") {
+      ++out.back().dataRuns;
+    }
+  }
+  return out;
+}
+
+std::uint64_t InodeOf(const fs::path& path) {
+#ifdef _WIN32
+  return 0;
+#else
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+#endif
+}
+
+std::string Digest(const fs::path& mount, const std::vector<std::string>& skips) {
+  std::string command = "python3 " + ShellQuoted((kvtest::SourceDir() / "tests/fixtures/ntfs_tree_digest.py").string());
+  for (const std::string& s : skips) command += " --skip " + ShellQuoted(s);
+  return kvtest::RunCapture(command + " " + ShellQuoted(mount.string()));
+}
+
+class NtfsCloneTools : public testing::TestWithParam<const char*> {};
+
+TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
+  std::string why;
+  const fs::path* dir = CloneVolumes(why);
+  if (dir == nullptr) {
+    if (why.rfind("FAIL", 0) == 0) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  const fs::path image = *dir / (std::string(GetParam()) + ".img");
+  const std::string before = kvtest::Md5Of(image);
+  kvtest::TempDir work;
+  kvtest::NtfsCloneRig rig(image, work.path());
+  ASSERT_TRUE(rig.ready);
+  // Excluding the entries of /many/'s index that lead to child nodes: every other file of
+  // the folder must still be listed.
+  const std::vector<std::u16string> nodes = NodeEntries(image, u"many");
+  ASSERT_FALSE(nodes.empty()) << "the folder's index has no second level";
+  std::vector<std::string> skips = {"pagefile.sys", "hiberfil.sys", "$RECYCLE.BIN"};
+  for (const std::u16string& name : nodes) {
+    rig.process.AddExclusion((u"\\many\\" + name).c_str());
+    skips.push_back("many/" + Utf8(name));
+  }
+  ASSERT_EQ(rig.Clone(), 0u);
+  EXPECT_TRUE(rig.OutsideUntouched());
+  const fs::path copy = work / "copy.img";
+  ASSERT_TRUE(rig.Extract(copy));
+
+  int status = -1;
+  const std::string fix = kvtest::RunCapture("ntfsfix -n " + ShellQuoted(copy.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << fix;
+  EXPECT_EQ(fix.find("FAILED"), std::string::npos) << fix;
+  const std::string resize =
+      kvtest::RunCapture("ntfsresize --info --force --no-progress-bar " + ShellQuoted(copy.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << resize;
+  EXPECT_EQ(resize.find("ERROR"), std::string::npos) << resize;
+
+  std::vector<std::pair<std::string, std::uint64_t>> inodes = {{"", 5}};
+  {
+    kvtest::NtfsMount from(image);
+    kvtest::NtfsMount to(copy);
+    ASSERT_TRUE(from.mounted());
+    ASSERT_TRUE(to.mounted());
+    const std::string expected = Digest(from.path(), skips);
+    const std::string actual = Digest(to.path(), {});
+    EXPECT_NE(expected.find("links links/base other/alias"), std::string::npos);
+    EXPECT_NE(expected.find("user.big="), std::string::npos);
+    EXPECT_EQ(actual, expected);
+    for (const char* gone : {"pagefile.sys", "hiberfil.sys", "$RECYCLE.BIN"}) {
+      EXPECT_FALSE(fs::exists(to.path() / gone)) << gone;
+    }
+
+    for (const char* rel : {"many", "frag1.bin", "frag2.bin", "links/base", "ads.txt", "sparse.bin"}) {
+      inodes.emplace_back(rel, InodeOf(to.path() / rel));
+    }
+  }
+  // One run per attribute part (ntfsinfo wants the volume unmounted); the sparse file
+  // keeps holes around its two pieces.
+  for (const auto& [rel, inode] : inodes) {
+    ASSERT_NE(inode, 0u) << rel;
+    const std::vector<RunCount> runs = ToolRunCounts(copy, inode);
+    ASSERT_FALSE(runs.empty()) << rel;
+    for (const RunCount& r : runs) {
+      if (rel == "sparse.bin" && r.attribute.find("$DATA") != std::string::npos) {
+        EXPECT_GE(r.holes, 2) << r.attribute;
+        EXPECT_LE(r.dataRuns, 2) << r.attribute;
+      } else {
+        EXPECT_LE(r.dataRuns, 1) << rel << ": " << r.attribute;
+      }
+    }
+  }
+  for (const std::uint64_t system : {0u, 2u, 6u}) {
+    for (const RunCount& r : ToolRunCounts(copy, system)) EXPECT_LE(r.dataRuns, 1) << system << ": " << r.attribute;
+  }
+  EXPECT_EQ(kvtest::Md5Of(image), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClusterSizes, NtfsCloneTools,
+                         testing::Values("clone_c4096", "clone_c512", "clone_c8192", "clone_c65536"));
+
+}  // namespace
