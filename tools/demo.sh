@@ -46,8 +46,18 @@ fsck_status=0
 fsck.fat -n "$work/cloned_fat.img" || fsck_status=$?
 MTOOLS_SKIP_CHECK=1 mdir -i "$work/cloned_fat.img" -/ -b :: || true
 
+# Partition 4, when mkntfs made it, is NTFS and rebuilt from its used data.
+ntfs_part=
+if [ "$(dd if="$work/source.img" bs=1 count=8 status=none \
+        skip=$(( $(awk '$1 == 4 { print $2 }' "$work/parts.txt") * 512 + 3 )) 2>/dev/null)" = "NTFS    " ]; then
+  ntfs_part=4
+  extract "$work/destination.img" 4 "$work/cloned_ntfs.img"
+  echo; echo "=== ntfsfix -n (cloned NTFS partition)"
+  ntfsfix -n "$work/cloned_ntfs.img" || fsck_status=$?
+fi
+
 echo; echo "=== the partitions copied sector by sector"
-for n in $(awk '$1 != 1 { print $1 }' "$work/parts.txt"); do
+for n in $(awk -v skip="$ntfs_part" '$1 != 1 && $1 != skip { print $1 }' "$work/parts.txt"); do
   extract "$work/source.img" "$n" "$work/s.part"
   extract "$work/destination.img" "$n" "$work/d.part"
   differing=$(cmp -l "$work/s.part" "$work/d.part" | wc -l || true)
