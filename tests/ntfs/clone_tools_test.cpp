@@ -24,35 +24,12 @@
 #include "engine/ntfs_loaded_file.h"
 #include "engine/ntfs_result.h"
 #include "tests/ntfs/ntfs_clone_rig.h"
+#include "tests/ntfs/ntfs_clone_volumes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvtest::ShellQuoted;
-
-const fs::path* CloneVolumes(std::string& why) {
-  static fs::path dir;
-  static std::string reason;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-#ifdef _WIN32
-    reason = "the NTFS tools run on Linux only";
-#else
-    const char* binary = std::getenv("KV_BINARY_DIR");
-    dir = fs::path(binary != nullptr ? binary : fs::temp_directory_path().string()) / "ntfs_clone_volumes";
-    const std::string script = (kvtest::SourceDir() / "tests/fixtures/make_ntfs_clone_volumes.sh").string();
-    const int status = kvtest::Run("bash " + ShellQuoted(script) + " " + ShellQuoted(dir.string()) + " >/dev/null 2>&1");
-    if (status != 0) {
-      reason = WIFEXITED(status) && WEXITSTATUS(status) == 77 ? "mkntfs or the ntfs-3g driver is not usable here"
-                                                                : "FAIL: the volume script failed";
-      dir.clear();
-    }
-#endif
-  }
-  why = reason;
-  return dir.empty() ? nullptr : &dir;
-}
 
 // The names held by the entries of a folder's index that point to a child node (in its
 // root and its index records): the entries a careless removal takes its subtree with.
@@ -153,7 +130,7 @@ class NtfsCloneTools : public testing::TestWithParam<const char*> {};
 
 TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
   std::string why;
-  const fs::path* dir = CloneVolumes(why);
+  const fs::path* dir = kvtest::CloneVolumes(why);
   if (dir == nullptr) {
     if (why.rfind("FAIL", 0) == 0) FAIL() << why;
     GTEST_SKIP() << why;

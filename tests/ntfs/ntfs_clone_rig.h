@@ -3,6 +3,7 @@
 // to a partition of the same length at LBA 2048 of a new image disk, set up the way the
 // run sets it up, and the NTFS tools that judge the outcome.
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/clone_result.h"
 #include "engine/kestovar_process.h"
 #include "engine/ntfs_folders_clone.h"
+#include "devices/disk_sector.h"
 #include "os/sim/image_disk.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
@@ -83,6 +85,79 @@ public:
   bool ready = false;
   std::uint32_t prepared = 0;
 };
+
+// A disk held in memory. Writes outside [writeFirst, writeEnd) are refused and counted.
+class VectorDisk : public clSectorDisk {
+public:
+  explicit VectorDisk(std::vector<std::uint8_t> bytes) : data(std::move(bytes)) { data.resize(data.size() / 512 * 512); }
+  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
+    heads = 255;
+    perTrack = 63;
+    return true;
+  }
+  std::uint32_t GetSectorSize() override { return 512; }
+  std::uint64_t GetSectorCount() override { return data.size() / 512; }
+  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
+    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+    if (lba > GetSectorCount() || count > GetSectorCount() - lba) return false;
+    std::memcpy(buffer, data.data() + lba * 512, std::size_t{count} * 512);
+    return true;
+  }
+  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
+    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+    if (lba < writeFirst || lba > writeEnd || count > writeEnd - lba) {
+      ++strayWrites;
+      return false;
+    }
+    std::memcpy(data.data() + lba * 512, buffer, std::size_t{count} * 512);
+    return true;
+  }
+  void CloseDevice() override {}
+  bool ClearDriveLayout(std::uint32_t) override { return false; }
+  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
+  std::int32_t DiskNumber() const override { return 1; }
+  bool IsRemoved() const override { return false; }
+
+  std::vector<std::uint8_t> data;
+  std::uint64_t writeFirst = 0, writeEnd = 0;
+  std::uint64_t strayWrites = 0;
+};
+
+struct MemoryCloneOutcome {
+  std::uint32_t result = 0;
+  std::uint64_t strayWrites = 0;  // on the source, or outside the destination partition
+};
+
+// The clone of a volume image held in memory onto a partition at LBA 64 of a memory disk.
+inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) {
+  constexpr std::uint64_t kAt = 64;
+  VectorDisk source(image);
+  const std::uint64_t length = source.GetSectorCount();
+  VectorDisk target(std::vector<std::uint8_t>((kAt * 2 + length) * 512, 0));
+  target.writeFirst = kAt;
+  target.writeEnd = kAt + length;
+  clKestovarProcess process;
+  PartitionEntry entry;
+  process.source = std::make_unique<clCloneDiskDriveRead>();
+  process.source->Bind(&source, 0, length);
+  process.source->BindSourceEntry(&entry);
+  process.destination = std::make_unique<clFixedDiskDriveWrite>();
+  process.destination->Bind(&target, kAt, length);
+  clStep root;
+  clDriveCopyStep step;
+  step.parent = &root;
+  process.step = &step;
+  MemoryCloneOutcome out;
+  if (!process.source->Open()) {
+    out.result = CLONE_READ_ERROR;
+    return out;
+  }
+  clNtfsDriveFoldersClone clone(&process);
+  out.result = clone.Prepare();
+  if (out.result == CLONE_OK) out.result = clone.Run();
+  out.strayWrites = source.strayWrites + target.strayWrites;
+  return out;
+}
 
 inline std::string Md5Of(const std::filesystem::path& path) {
   int status = -1;
