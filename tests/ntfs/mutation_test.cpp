@@ -375,6 +375,19 @@ TEST_F(CloneOverCorruptVolume, EachBrokenStructureEndsTheCloneWithAnError) {
   }
 }
 
+// An entry of /many/ that leads back to the root: the root is marked before its index is
+// walked, so the entry is kept as it is instead of being walked again without end.
+TEST_F(CloneOverCorruptVolume, AnEntryLeadingBackToTheRootEndsTheWalk) {
+  std::vector<std::uint8_t> cyclic = image;
+  const std::size_t block = Cluster("many", 0xA0);
+  const std::size_t entry = block + 24 + le32(cyclic, block + 24);
+  const std::uint64_t root = 5 | std::uint64_t{le16(cyclic, Record("/") + 16)} << 48;
+  put64(cyclic, entry, root);
+  const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(cyclic);
+  EXPECT_EQ(out.result, CLONE_OK);
+  EXPECT_EQ(out.strayWrites, 0u);
+}
+
 // Bytes of each structure set to a few values in turn: a result every time, no write
 // outside the destination, nothing the sanitized build reports.
 TEST_F(CloneOverCorruptVolume, SweepsOverTheStructuresEndInAResult) {
