@@ -18,7 +18,7 @@
 namespace {
 
 // No real index is this deep; a deeper one is a loop the visited marks did not catch.
-constexpr std::uint32_t kMaxIndexDepth = 32;
+constexpr std::uint32_t kMaxIndexDepth = 16;
 
 std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 std::uint64_t RoundUp8(std::uint64_t value) { return (value + 7) & ~std::uint64_t{7}; }
