@@ -85,6 +85,7 @@ struct RunCount {
   std::string attribute;
   int dataRuns = 0;
   int holes = 0;
+  std::string firstLcn;  // "<HOLE>" or the hex LCN of the first run
 };
 
 // `ntfsinfo -v` of one record: the runs of each of its non-resident attributes.
@@ -102,6 +103,7 @@ std::vector<RunCount> ToolRunCounts(const fs::path& image, std::uint64_t record)
       continue;
     }
     if (out.empty() || !std::regex_match(line, m, run)) continue;
+    if (out.back().firstLcn.empty()) out.back().firstLcn = m[1];
     if (m[1] == "<HOLE>") {
       ++out.back().holes;
     } else if (m[1] != "<RL_NOT_MAPPED>") {
@@ -164,6 +166,7 @@ TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
   EXPECT_EQ(resize.find("ERROR"), std::string::npos) << resize;
 
   std::vector<std::pair<std::string, std::uint64_t>> inodes = {{"", 5}};
+  std::vector<std::pair<std::string, std::uint64_t>> excludedRecords;
   {
     kvtest::NtfsMount from(image);
     kvtest::NtfsMount to(copy);
@@ -178,6 +181,7 @@ TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
       EXPECT_FALSE(fs::exists(to.path() / gone)) << gone;
     }
 
+    for (const char* gone : {"pagefile.sys", "hiberfil.sys"}) excludedRecords.emplace_back(gone, InodeOf(from.path() / gone));
     for (const char* rel : {"many", "frag1.bin", "frag2.bin", "links/base", "ads.txt", "sparse.bin"}) {
       inodes.emplace_back(rel, InodeOf(to.path() / rel));
     }
@@ -199,6 +203,26 @@ TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
   }
   for (const std::uint64_t system : {0u, 2u, 6u}) {
     for (const RunCount& r : ToolRunCounts(copy, system)) EXPECT_LE(r.dataRuns, 1) << system << ": " << r.attribute;
+  }
+  // The boot file's data starts the volume; the bad-cluster stream is one hole over all of it.
+  const std::vector<RunCount> boot = ToolRunCounts(copy, 7);
+  ASSERT_FALSE(boot.empty());
+  EXPECT_EQ(boot.back().firstLcn, "0x0");
+  bool badStream = false;
+  for (const RunCount& r : ToolRunCounts(copy, 8)) {
+    if (r.attribute.find("$DATA") == std::string::npos || r.firstLcn.empty()) continue;
+    badStream = true;
+    EXPECT_EQ(r.holes, 1) << r.attribute;
+    EXPECT_EQ(r.dataRuns, 0) << r.attribute;
+  }
+  EXPECT_TRUE(badStream);
+  // The excluded files' records stay empty (not in use: ntfsinfo finds no such file).
+  for (const auto& [name, record] : excludedRecords) {
+    const auto info = [&](const fs::path& image) {
+      return kvtest::RunCapture("ntfsinfo -i " + std::to_string(record) + " " + ShellQuoted(image.string()) + " 2>&1");
+    };
+    EXPECT_EQ(info(image).find("Error loading node"), std::string::npos) << name;
+    EXPECT_NE(info(copy).find("Error loading node: No such file"), std::string::npos) << name << ": " << info(copy);
   }
   EXPECT_EQ(kvtest::Md5Of(image), before);
 }
