@@ -160,6 +160,7 @@ TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
   const std::string fix = kvtest::RunCapture("ntfsfix -n " + ShellQuoted(copy.string()) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << fix;
   EXPECT_EQ(fix.find("FAILED"), std::string::npos) << fix;
+  EXPECT_NE(fix.find("alternate boot sector... OK"), std::string::npos) << fix;  // the backup in the last sector
   const std::string resize =
       kvtest::RunCapture("ntfsresize --info --force --no-progress-bar " + ShellQuoted(copy.string()) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << resize;
