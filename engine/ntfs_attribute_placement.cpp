@@ -180,11 +180,29 @@ std::uint32_t clNtfsDriveFoldersClone::PlaceMft(AttributeSlot& slot) {
   if (!NtfsAttribute::Parse(slot.bytes(), a)) return CLONE_READ_ERROR;
   const std::uint32_t clusterBytes = process->destination->geometry.clusterBytes;
   if (IsUnnamedNonResident(a, ntfs::type::kData)) {
-    // Prepare made sure this part maps the whole MFT.
-    if (a.lowestVcn() != 0) return CLONE_FORMAT_ERROR;
-    const std::uint32_t r = TakeClusters(mftClusters, mftCluster);
-    if (r != CLONE_OK) return r;
-    if (!RemapToSingleRun(slot.room, clusterBytes, mftCluster, mftClusters * clusterBytes)) return CLONE_WRITE_ERROR;
+    // Read before the remap below rewrites them.
+    const std::uint64_t lowest = a.lowestVcn(), highest = a.highestVcn();
+    const bool hasClusters = a.hasClusters();
+    if (lowest == 0) {
+      const std::uint32_t r = TakeClusters(mftClusters, mftCluster);
+      if (r != CLONE_OK) return r;
+      if (!RemapToSingleRun(slot.room, clusterBytes, mftCluster, mftClusters * clusterBytes)) {
+        return CLONE_WRITE_ERROR;
+      }
+      slot.length = SlotLength(slot.room);
+      if (!mftSplit) return CLONE_OK;
+    }
+    // A part of an MFT whose data continues elsewhere: its own VCNs, at their place in
+    // the new MFT (the first part, placed before the others, keeps the sizes).
+    if (!mftSplit || !hasClusters || highest >= mftClusters || lowest > highest) return CLONE_FORMAT_ERROR;
+    ExtentList run;
+    if (!run.Allocate(1) || !run.Add(mftCluster + lowest, highest - lowest + 1)) return CLONE_NO_MEMORY;
+    NtfsAttribute placed;
+    if (!NtfsAttribute::Parse(slot.bytes(), placed)) return CLONE_WRITE_ERROR;
+    const std::uint64_t length = EncodedAttributeLength(placed, run);
+    if (length == 0 || length > slot.room.size() || !EncodeRunList(run, slot.room)) return CLONE_WRITE_ERROR;
+    put64(slot.room, ntfs::attr::kLowestVcn, lowest);
+    put64(slot.room, ntfs::attr::kHighestVcn, highest);
     slot.length = SlotLength(slot.room);
     return CLONE_OK;
   }

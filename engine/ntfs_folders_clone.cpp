@@ -118,17 +118,17 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
     return CLONE_NO_MEMORY;
   }
   const VolumeGeometry& s = source.geometry;
-  // The MFT is placed as one run from its first data part; a first part that does not
-  // reach the end of the allocation would leave the later parts claiming clusters.
+  // The MFT goes to one place; when its data continues in extension records (the
+  // channel's extents cover every part), each part keeps its VCNs there.
   RecordHolder record0;
   r = ReadMftRecord(*volume, kMftRecord, record0);
   if (r != NTFS_OK) return r == NTFS_NO_MEMORY ? CLONE_NO_MEMORY : CLONE_READ_ERROR;
   NtfsAttribute data;
   if (FindNonResident(record0.bytes(), ntfs::type::kData, u"", data) != NTFS_OK) return CLONE_READ_ERROR;
-  if (!data.hasClusters() || data.allocatedSize() % s.clusterBytes != 0 ||
-      data.highestVcn() + 1 != data.allocatedSize() / s.clusterBytes) {
-    return CLONE_FORMAT_ERROR;
-  }
+  if (!data.hasClusters() || data.allocatedSize() % s.clusterBytes != 0) return CLONE_FORMAT_ERROR;
+  sourceMftClusters = data.allocatedSize() / s.clusterBytes;
+  mftSplit = data.highestVcn() + 1 != sourceMftClusters;
+  if (mftSplit && source.mftExtents.totalClusters != sourceMftClusters) return CLONE_FORMAT_ERROR;
 
   std::uint64_t used = 0;
   r = CountUsedClusters(used);
@@ -140,6 +140,8 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   // Attributes keep their VCNs and raw index blocks keep their size, so both volumes
   // need the same clusters and index records.
   if (d.clusterBytes != s.clusterBytes || d.indexRecordBytes != s.indexRecordBytes) return CLONE_BAD_ARGUMENT;
+  // Parts that keep their VCNs need records of the same size.
+  if (mftSplit && d.mftRecordBytes != s.mftRecordBytes) return CLONE_FORMAT_ERROR;
   if (used > DestinationVolumeClusters()) return CLONE_BAD_ARGUMENT;
   destination.usedClusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(used, 0xFFFFFFFF));
   usedClusters = used;
@@ -167,6 +169,8 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
 
   const std::uint64_t records = process->source->mftRecordCount;
   mftClusters = CeilDiv(records * d.mftRecordBytes, clusterBytes);
+  // Every part's VCNs must find their clusters in the new MFT.
+  if (mftSplit) mftClusters = std::max(mftClusters, sourceMftClusters);
   newRecordCount = mftClusters * clusterBytes / d.mftRecordBytes;
   mftBitmapBytes = RoundUp8(CeilDiv(newRecordCount, 8));
   mftBitmapClusters = CeilDiv(mftBitmapBytes, clusterBytes);

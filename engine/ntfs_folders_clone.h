@@ -123,6 +123,8 @@ protected:
 
   std::unique_ptr<clNtfsProcessVolume> volume;
   std::uint64_t sourceMftCluster = 0;
+  std::uint64_t sourceMftClusters = 0;  // the source MFT's allocation
+  bool mftSplit = false;                // its data continues in extension records
   std::uint64_t newRecordCount = 0;  // records newMft holds
   std::uint64_t usedClusters = 0;    // source clusters in use when last counted
   std::size_t rootEnd = 0;           // where names of the root's entries go in the path

@@ -231,4 +231,51 @@ TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
 INSTANTIATE_TEST_SUITE_P(ClusterSizes, NtfsCloneTools,
                          testing::Values("clone_c4096", "clone_c512", "clone_c8192", "clone_c65536"));
 
+// The MFT's data in two parts, the second in an extension record: the clone keeps both
+// parts, side by side in the new MFT, and the tools accept the volume and see the tree.
+TEST(NtfsCloneSplitMft, BothPartsOfTheMftArePlacedTogether) {
+  std::string why;
+  const fs::path* dir = kvtest::CloneVolumes(why);
+  if (dir == nullptr) {
+    if (why.rfind("FAIL", 0) == 0) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  const fs::path image = *dir / "clone_split.img";
+  kvtest::TempDir work;
+  kvtest::NtfsCloneRig rig(image, work.path());
+  ASSERT_TRUE(rig.ready);
+  ASSERT_EQ(rig.Clone(), 0u);
+  const fs::path copy = work / "copy.img";
+  ASSERT_TRUE(rig.Extract(copy));
+  int status = -1;
+  const std::string fix = kvtest::RunCapture("ntfsfix -n " + ShellQuoted(copy.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << fix;
+  EXPECT_EQ(fix.find("FAILED"), std::string::npos) << fix;
+  const std::string resize =
+      kvtest::RunCapture("ntfsresize --info --force --no-progress-bar " + ShellQuoted(copy.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << resize;
+  EXPECT_EQ(resize.find("ERROR"), std::string::npos) << resize;
+  // Two parts, one run each, the second starting where the first ends.
+  const std::string info = kvtest::RunCapture("ntfsinfo -v -i 0 " + ShellQuoted(copy.string()) + " 2>/dev/null");
+  std::smatch m;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // (vcn, lcn)
+  static const std::regex run(R"(\n\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s*\n)");
+  const std::size_t data = info.find("Dumping attribute $DATA");
+  ASSERT_NE(data, std::string::npos) << info;
+  std::string rest = info.substr(data, info.find("Dumping attribute $BITMAP") - data);
+  EXPECT_NE(rest.find("from mft record 16"), std::string::npos) << rest;
+  for (auto it = std::sregex_iterator(rest.begin(), rest.end(), run); it != std::sregex_iterator(); ++it) {
+    runs.emplace_back(std::stoull((*it)[1], nullptr, 16), std::stoull((*it)[2], nullptr, 16));
+  }
+  ASSERT_EQ(runs.size(), 2u) << rest;
+  EXPECT_EQ(runs[1].second - runs[0].second, runs[1].first - runs[0].first) << rest;
+  kvtest::NtfsMount from(image);
+  kvtest::NtfsMount to(copy);
+  ASSERT_TRUE(from.mounted());
+  ASSERT_TRUE(to.mounted());
+  const std::string expected = Digest(from.path(), {});
+  EXPECT_NE(expected.find("many/f300.txt"), std::string::npos);
+  EXPECT_EQ(Digest(to.path(), {}), expected);
+}
+
 }  // namespace
