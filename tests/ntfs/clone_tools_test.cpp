@@ -217,6 +217,22 @@ TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
     EXPECT_EQ(r.dataRuns, 0) << r.attribute;
   }
   EXPECT_TRUE(badStream);
+  // The object-id index keeps the entry of the file copied and drops the excluded one's.
+  const auto objectIds = [](const fs::path& volume) {
+    return kvtest::RunCapture("ntfsinfo -v -F '/$Extend/$ObjId' " + ShellQuoted(volume.string()) + " 2>/dev/null");
+  };
+  const auto mftNumber = [](std::uint64_t record) {
+    std::ostringstream s;
+    s << "MFT Number:\t\t 0x" << std::hex << record << "\n";
+    return s.str();
+  };
+  const std::string sourceIds = objectIds(image), copyIds = objectIds(copy);
+  std::uint64_t adsRecord = 0;
+  for (const auto& [rel, inode] : inodes) adsRecord = rel == "ads.txt" ? inode : adsRecord;
+  EXPECT_NE(sourceIds.find(mftNumber(adsRecord)), std::string::npos) << sourceIds;
+  EXPECT_NE(sourceIds.find(mftNumber(excludedRecords.at(0).second)), std::string::npos) << sourceIds;
+  EXPECT_NE(copyIds.find(mftNumber(adsRecord)), std::string::npos) << copyIds;
+  EXPECT_EQ(copyIds.find(mftNumber(excludedRecords.at(0).second)), std::string::npos) << copyIds;
   // The excluded files' records stay empty (not in use: ntfsinfo finds no such file).
   for (const auto& [name, record] : excludedRecords) {
     const auto info = [&](const fs::path& image) {
