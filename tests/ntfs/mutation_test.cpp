@@ -388,6 +388,22 @@ TEST_F(CloneOverCorruptVolume, AnEntryLeadingBackToTheRootEndsTheWalk) {
   EXPECT_EQ(out.strayWrites, 0u);
 }
 
+// Folders nested past the longest path the clone names: a format error, not an overrun.
+TEST(CloneOverDeepVolume, APathTooLongForTheBufferEndsTheClone) {
+  std::string why;
+  const std::filesystem::path* dir = kvtest::CloneVolumes(why);
+  if (dir == nullptr) {
+    if (why.rfind("FAIL", 0) == 0) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  std::ifstream in(*dir / "clone_deep.img", std::ios::binary);
+  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(image.size(), 8u << 20);
+  const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(image);
+  EXPECT_EQ(out.result, CLONE_FORMAT_ERROR);
+  EXPECT_EQ(out.strayWrites, 0u);
+}
+
 // Bytes of each structure set to a few values in turn: a result every time, no write
 // outside the destination, nothing the sanitized build reports.
 TEST_F(CloneOverCorruptVolume, SweepsOverTheStructuresEndInAResult) {
