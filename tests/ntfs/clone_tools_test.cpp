@@ -177,7 +177,7 @@ TEST_P(NtfsCloneTools, ToolsAcceptTheRebuiltVolumeAndSeeTheSourceTree) {
     const std::string actual = Digest(to.path(), {});
     EXPECT_NE(expected.find("links links/base other/alias"), std::string::npos);
     EXPECT_NE(expected.find("user.big="), std::string::npos);
-    EXPECT_NE(expected.find("eeeeeeeeee/file.txt f 5"), std::string::npos);
+    EXPECT_NE(expected.find("gggggggggg/file.txt f 5"), std::string::npos);
     EXPECT_EQ(actual, expected);
     for (const char* gone : {"pagefile.sys", "hiberfil.sys", "$RECYCLE.BIN"}) {
       EXPECT_FALSE(fs::exists(to.path() / gone)) << gone;
