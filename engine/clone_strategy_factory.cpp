@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/fat_folders_clone.h"
+#include "engine/ntfs_folders_clone.h"
 #include "engine/unknown_drive_clone.h"
 #include "engine/volume_kind.h"
 
@@ -12,6 +13,7 @@ std::unique_ptr<clCustomDriveClone> MakeCloneStrategy(std::uint8_t fsKind, clKes
       case FS_FAT12: return std::make_unique<clFat12DriveFoldersClone>(process);
       case FS_FAT16: return std::make_unique<clFat16DriveFoldersClone>(process);
       case FS_FAT32: return std::make_unique<clFat32DriveFoldersClone>(process);
+      case FS_NTFS: return std::make_unique<clNtfsDriveFoldersClone>(process);
       default: return std::make_unique<clUnknownDriveClone>(process);
     }
   } catch (const std::bad_alloc&) {

@@ -67,9 +67,13 @@ std::uint32_t LoadExtensions(clNtfsVolume& volume, const NtfsAttribute& list, Lo
     if (r == NTFS_NOT_FOUND) return NTFS_INVALID;  // the list points outside the MFT
     if (r != NTFS_OK) return r;
     const std::span<const std::uint8_t> record = holder.bytes();
+    // An extension record is in use; a directory's need not carry the directory flag
+    // (ntfs-3g leaves it off), but a file's never does.
+    const std::uint16_t flags = le16(record, ntfs::mft::kFlags);
     if (le64(record, ntfs::mft::kBaseReference) != file.reference ||
         RecordReference(record, ntfs::RecordNumberOf(reference)) != reference ||
-        (le16(record, ntfs::mft::kFlags) & kIdentityFlags) != (le16(base, ntfs::mft::kFlags) & kIdentityFlags)) {
+        (flags & ntfs::mft::kFlagInUse) == 0 ||
+        ((flags & ntfs::mft::kFlagDirectory) != 0 && (le16(base, ntfs::mft::kFlags) & ntfs::mft::kFlagDirectory) == 0)) {
       return NTFS_INVALID;
     }
     file.extensions.push_back(std::move(holder));

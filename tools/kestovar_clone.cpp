@@ -199,7 +199,7 @@ const char* KindName(std::uint8_t kind) {
     case FS_FAT12: return "FAT12";
     case FS_FAT16: return "FAT16";
     case FS_FAT32: return "FAT32";
-    case FS_NTFS: return "NTFS (raw copy)";
+    case FS_NTFS: return "NTFS";
     case FS_EXFAT: return "exFAT (raw copy)";
     case FS_DYNAMIC: return "dynamic disk";
     default: return "unknown (raw copy)";

@@ -64,7 +64,9 @@ protected:
     ASSERT_TRUE(made_) << "make_clone_disks.sh or make_plan_disks.sh failed";
   }
 
-  static std::string SourcePath(const std::string& name) { return (disks_->path() / name).string(); }
+  static std::string SourcePath(const std::string& name) {
+    return name.front() == '/' ? name : (disks_->path() / name).string();
+  }
   std::string Destination() const { return (dir_ / "destination.img").string(); }
 
   static std::vector<ToolPart> Parts() {
@@ -142,6 +144,42 @@ TEST_F(CloneRunFromTools, WholeMbrDiskOntoALargerOne) {
       EXPECT_TRUE(s == d) << "partition " << p.number;
     }
   }
+}
+
+// An NTFS partition made by mkntfs comes out rebuilt, and ntfsfix finds nothing wrong.
+TEST_F(CloneRunFromTools, NtfsPartitionIsRebuiltAndChecksClean) {
+  if (!kvtest::HaveTools({"mkntfs", "ntfsfix"})) GTEST_SKIP() << "mkntfs or ntfsfix missing";
+  const std::filesystem::path disks = dir_ / "ntfs";
+  std::filesystem::create_directories(disks);
+  ASSERT_EQ(kvtest::Run("bash '" + (kvtest::SourceDir() / "tests/fixtures/make_clone_disks.sh").string() + "' '" +
+                        disks.string() + "' --ntfs"),
+            0);
+  const std::string source = (disks / "source.img").string();
+  const std::string before = Hash(source);
+  ASSERT_EQ(Clone(source, 3 * 65536), 0u);
+  EXPECT_EQ(Hash(source), before);
+  const auto bytes = kvtest::ReadFileBytes(disks / "parts.txt");
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  ToolPart p{};
+  bool found = false;
+  const auto src = kvtest::ReadFileBytes(source);
+  const auto dst = kvtest::ReadFileBytes(Destination());
+  while (in >> p.number >> p.start >> p.size) {
+    if (p.number != 4) continue;
+    ASSERT_LE((p.start + p.size) * 512, dst.size());
+    const std::vector<std::uint8_t> s(src.begin() + p.start * 512, src.begin() + (p.start + p.size) * 512);
+    const std::vector<std::uint8_t> d(dst.begin() + p.start * 512, dst.begin() + (p.start + p.size) * 512);
+    ASSERT_EQ(std::string(s.begin() + 3, s.begin() + 11), "NTFS    ") << "mkntfs did not make partition 4";
+    found = true;
+    EXPECT_FALSE(s == d) << "copied sector by sector, not rebuilt";
+    const auto volume = dir_ / "ntfs.img";
+    ASSERT_TRUE(kvtest::WriteFileBytes(volume, d));
+    int status = -1;
+    const std::string report = Tool("ntfsfix -n '" + volume.string() + "'", &status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(CloneRunFromTools, UnreadableSourceSectorIsZeroAndFlagged) {

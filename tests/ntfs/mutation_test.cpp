@@ -4,7 +4,10 @@
 // overrun, which the sanitized build would report).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 
 #include "engine/ntfs_index.h"
 #include "engine/ntfs_index_node.h"
@@ -12,7 +15,14 @@
 #include "engine/ntfs_log_file.h"
 #include "engine/ntfs_result.h"
 #include "engine/ntfs_run_list.h"
+#include "common/byte_order.h"
+#include "engine/clone_result.h"
+#include "engine/ntfs_attribute.h"
+#include "engine/ntfs_geometry.h"
+#include "engine/ntfs_record.h"
 #include "tests/ntfs/ntfs_builder.h"
+#include "tests/ntfs/ntfs_clone_rig.h"
+#include "tests/ntfs/ntfs_clone_volumes.h"
 
 namespace {
 
@@ -241,6 +251,181 @@ TEST(NtfsMutations, EveryByteOfTheRestartPagesLeavesTheLogPatchedOrUntouched) {
       ASSERT_TRUE(r == NTFS_OK || r == NTFS_INVALID) << at;
       if (r != NTFS_INVALID) continue;
       ASSERT_EQ(l, before) << at;
+    }
+  }
+}
+
+// The clone itself over a volume made by mkntfs and filled by ntfs-3g, with one of its
+// structures broken: records, run lists, an attribute list, index blocks, the log.
+class CloneOverCorruptVolume : public testing::Test {
+protected:
+  void SetUp() override {
+    std::string why;
+    const std::filesystem::path* dir = kvtest::CloneVolumes(why);
+    if (dir == nullptr) {
+      if (why.rfind("FAIL", 0) == 0) FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    std::ifstream in(*dir / "clone_small.img", std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(image.size(), 8u << 20);
+    std::ifstream list(*dir / "clone_small.txt");
+    std::uint64_t number = 0;
+    std::string path;
+    while (list >> number >> path) records[path] = number;
+    ASSERT_EQ(records.size(), 3u);
+    records["/"] = 5;
+    records["$LogFile"] = 2;
+
+    kvtest::VectorDisk disk(image);
+    clDriveKestovarProcess process;
+    process.source = std::make_unique<clCloneDiskDriveRead>();
+    clCloneDiskDriveRead& source = *process.source;
+    source.Bind(&disk, 0, disk.GetSectorCount());
+    NtfsBootFacts facts;
+    ASSERT_TRUE(source.Open());
+    ASSERT_EQ(LoadNtfsGeometry(source.bootSector, source.geometry, &facts), 0u);
+    ASSERT_EQ(LoadMftExtents(source, facts.mftCluster), NTFS_OK);
+    ASSERT_EQ(source.mftExtents.count(), 1u);  // a fresh volume: record k lies at k x 1024
+    mftAt = facts.mftCluster * 4096;
+    clNtfsVolume volume(source);
+    for (const auto& [name, record] : records) {
+      LoadedFile file;
+      ASSERT_EQ(LoadFile(volume, record, file), NTFS_OK) << name;
+      for (const LoadedAttribute& a : file.attributes) {
+        if (a.record != 0) continue;
+        const std::size_t at = static_cast<std::size_t>(a.attribute.bytes().data() - file.base.bytes().data());
+        attributes[name].push_back({a.attribute.type(), at});
+        if (a.attribute.nonResident() && a.attribute.lowestVcn() == 0 && a.attribute.hasClusters()) {
+          ExtentList runs;
+          ASSERT_EQ(DecodeRunList(a.attribute, volume.VolumeClusters(), runs), NTFS_OK);
+          firstCluster[name + ":" + std::to_string(a.attribute.type())] = runs[0].start;
+        }
+      }
+    }
+  }
+
+  std::size_t Record(const std::string& name) const { return static_cast<std::size_t>(mftAt + records.at(name) * 1024); }
+  // Where, in the record, the first attribute of that type starts.
+  std::size_t Attribute(const std::string& name, std::uint32_t type) const {
+    for (const auto& [t, at] : attributes.at(name)) {
+      if (t == type) return at;
+    }
+    ADD_FAILURE() << name << " has no attribute " << type;
+    return 0;
+  }
+  std::size_t Cluster(const std::string& name, std::uint32_t type) const {
+    return static_cast<std::size_t>(firstCluster.at(name + ":" + std::to_string(type)) * 4096);
+  }
+
+  std::vector<std::uint8_t> image;
+  std::map<std::string, std::uint64_t> records;
+  std::map<std::string, std::vector<std::pair<std::uint32_t, std::size_t>>> attributes;
+  std::map<std::string, std::uint64_t> firstCluster;
+  std::uint64_t mftAt = 0;
+};
+
+bool IsCloneResult(std::uint32_t r) {
+  return r == CLONE_OK || r == CLONE_NO_MEMORY || r == CLONE_READ_ERROR || r == CLONE_WRITE_ERROR ||
+         r == CLONE_FORMAT_ERROR;
+}
+
+TEST_F(CloneOverCorruptVolume, EachBrokenStructureEndsTheCloneWithAnError) {
+  const kvtest::MemoryCloneOutcome clean = kvtest::CloneInMemory(image);
+  ASSERT_EQ(clean.result, CLONE_OK);
+  ASSERT_EQ(clean.strayWrites, 0u);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> mutate;
+  };
+  const std::size_t root = Record("/"), many = Record("many"), frag = Record("frag.bin"), links = Record("links/base");
+  const std::size_t fragData = frag + Attribute("frag.bin", 0x80);
+  const std::size_t list = links + Attribute("links/base", 0x20);
+  const std::size_t block = Cluster("many", 0xA0);
+  const std::size_t log = Cluster("$LogFile", 0x80);
+  const Case cases[] = {
+      {"root record without its magic", [&](auto& b) { b[root] = 'X'; }},
+      {"directory record with a sequence count for another size", [&](auto& b) { put16(b, many + 6, 9); }},
+      {"file record whose bytes in use pass its size", [&](auto& b) { put32(b, frag + 24, 0x500); }},
+      {"attribute of length 0", [&](auto& b) { put32(b, frag + le16(b, frag + 20) + 4, 0); }},
+      {"run with a 9-byte length field", [&](auto& b) { b[fragData + le16(b, fragData + 32)] = 0x49; }},
+      {"runs that stop short of the attribute's VCNs", [&](auto& b) { b[fragData + le16(b, fragData + 32)] = 0; }},
+      {"run past the volume",
+       [&](auto& b) {
+         const std::size_t run = fragData + le16(b, fragData + 32);
+         b[run] = 0x41;  // one length byte, four offset bytes
+         put32(b, run + 2, 0x7FFFFFF0);
+       }},
+      {"attribute list entry of length 0", [&](auto& b) { put16(b, list + le16(b, list + 20) + 4, 0); }},
+      {"attribute list naming a record outside the MFT",
+       [&](auto& b) { put32(b, list + le16(b, list + 20) + 16, 0xFFFFFF); }},
+      {"index block without its magic", [&](auto& b) { b[block + 3] = 'Y'; }},
+      {"index entry of length 0", [&](auto& b) { put16(b, block + 24 + le32(b, block + 24) + 8, 0); }},
+      {"index block naming another VCN", [&](auto& b) { put64(b, block + 16, 77); }},
+      {"log restart page overwritten", [&](auto& b) { b[log + 0x2000] = 0; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> broken = image;
+    c.mutate(broken);
+    ASSERT_NE(broken, image) << c.what;
+    const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(broken);
+    EXPECT_NE(out.result, CLONE_OK) << c.what;
+    EXPECT_TRUE(IsCloneResult(out.result)) << c.what << ": " << out.result;
+    EXPECT_EQ(out.strayWrites, 0u) << c.what;
+  }
+}
+
+// An entry of /many/ that leads back to the root: the root is marked before its index is
+// walked, so the entry is kept as it is instead of being walked again without end.
+TEST_F(CloneOverCorruptVolume, AnEntryLeadingBackToTheRootEndsTheWalk) {
+  std::vector<std::uint8_t> cyclic = image;
+  const std::size_t block = Cluster("many", 0xA0);
+  const std::size_t entry = block + 24 + le32(cyclic, block + 24);
+  const std::uint64_t root = 5 | std::uint64_t{le16(cyclic, Record("/") + 16)} << 48;
+  put64(cyclic, entry, root);
+  const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(cyclic);
+  EXPECT_EQ(out.result, CLONE_OK);
+  EXPECT_EQ(out.strayWrites, 0u);
+}
+
+// Folders nested past the longest path the clone names: a format error, not an overrun.
+TEST(CloneOverDeepVolume, APathTooLongForTheBufferEndsTheClone) {
+  std::string why;
+  const std::filesystem::path* dir = kvtest::CloneVolumes(why);
+  if (dir == nullptr) {
+    if (why.rfind("FAIL", 0) == 0) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  std::ifstream in(*dir / "clone_deep.img", std::ios::binary);
+  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(image.size(), 8u << 20);
+  const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(image);
+  EXPECT_EQ(out.result, CLONE_FORMAT_ERROR);
+  EXPECT_EQ(out.strayWrites, 0u);
+}
+
+// Bytes of each structure set to a few values in turn: a result every time, no write
+// outside the destination, nothing the sanitized build reports.
+TEST_F(CloneOverCorruptVolume, SweepsOverTheStructuresEndInAResult) {
+  struct Range {
+    const char* what;
+    std::size_t from, count, stride;
+  };
+  const Range ranges[] = {
+      {"root directory record", Record("/"), 1024, 7},
+      {"file record with an attribute list", Record("links/base"), 1024, 11},
+      {"index block", Cluster("many", 0xA0), 1024, 9},
+      {"log restart page", Cluster("$LogFile", 0x80), 512, 31},
+  };
+  for (const Range& range : ranges) {
+    for (std::size_t at = range.from; at < range.from + range.count; at += range.stride) {
+      for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+        std::vector<std::uint8_t> broken = image;
+        broken[at] = value;
+        const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(broken);
+        ASSERT_TRUE(IsCloneResult(out.result)) << range.what << " +" << at - range.from << ": " << out.result;
+        ASSERT_EQ(out.strayWrites, 0u) << range.what << " +" << at - range.from;
+      }
     }
   }
 }
