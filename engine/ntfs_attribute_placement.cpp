@@ -249,7 +249,9 @@ std::uint32_t clNtfsDriveFoldersClone::PlaceLogFile(AttributeSlot& slot) {
   const std::uint64_t clusters = CeilDiv(size, clusterBytes);
   if (clusters > kMaxNtfsBufferBytes / clusterBytes) return CLONE_NO_MEMORY;
   NtfsData log;
-  r = ReadMetaData(*volume, extents, size, clusters * clusterBytes, log);
+  // The log's contents are not part of the captured metadata: read them live.
+  clNtfsVolume live(volume->source);
+  r = ReadMetaData(live, extents, size, clusters * clusterBytes, log);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
   if (r == NTFS_INVALID) return CLONE_FORMAT_ERROR;
   if (r != NTFS_OK) return CLONE_READ_ERROR;

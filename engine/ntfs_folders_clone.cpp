@@ -87,7 +87,9 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
   LoadedFile bitmapFile;
   std::uint32_t r = LoadFile(*volume, kBitmapRecord, bitmapFile);
   NtfsData bitmap;
-  if (r == NTFS_OK) r = ReadAttributeValue(*volume, bitmapFile, ntfs::type::kData, u"", bitmap);
+  // The bitmap's data is file contents, not captured metadata: it is read live.
+  clNtfsVolume live(volume->source);
+  if (r == NTFS_OK) r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
   if (r != NTFS_OK) return CLONE_READ_ERROR;
   // Bits past the volume's clusters are padding, set by convention.

@@ -99,7 +99,7 @@ std::vector<RunCount> ToolRunCounts(const fs::path& image, std::uint64_t record)
   std::smatch m;
   while (std::getline(lines, line)) {
     if (line.rfind("Dumping attribute", 0) == 0) {
-      out.push_back({line, 0, 0});
+      out.push_back({line, 0, 0, {}});
       continue;
     }
     if (out.empty() || !std::regex_match(line, m, run)) continue;
