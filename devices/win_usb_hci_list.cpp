@@ -306,6 +306,10 @@ void clWinUsbHciList::Enumerate() {
 void clWinUsbHciList::Refresh() {
   CheckAll();
   ControllersByName();
+  // A controller first seen by a refresh (the map's start is one) needs its root hub,
+  // or nothing below it is ever found.
+  ControllersByInterface();
+  RootHubs();
   for (clDevice* d = FirstDevice(); d; d = NextDevice(d)) {
     auto* controller = dynamic_cast<clUsbHci*>(d);
     if (!controller || controller->removed) continue;
