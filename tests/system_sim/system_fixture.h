@@ -6,6 +6,7 @@
 // image-backed bays, volumes on them) in and out and sends the system's broadcasts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,10 +79,12 @@ protected:
         [this, docks](clDevice* d) {
           events.push_back("+" + Describe(d));
           docks->OnDiskArrival(d);
+          if (afterEvent) afterEvent(d);
         },
         [this, docks](clDevice* d) {
           events.push_back("-" + Describe(d));
           docks->OnDiskRemoval(d);
+          if (afterEvent) afterEvent(d);
         });
     clWindowTimer* timer = glue->RefreshTimer();
     timer->SetHandler([this, timer] {
@@ -185,5 +188,6 @@ protected:
   clRecordingHost host;
   std::unique_ptr<clKestovarDeviceMap> glue;
   std::vector<std::string> events;
+  std::function<void(clDevice*)> afterEvent;  // after the dock list had the event
 };
 }  // namespace systest
