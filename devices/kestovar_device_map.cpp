@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "devices/drive_list.h"
+
 clKestovarDeviceMap::clKestovarDeviceMap(clDockListHost* host, std::unique_ptr<clDeviceMapLists> lists)
     : host_(this, host),
       map_(std::make_unique<TclWinDiskDriveOpticalMap>(std::move(lists))),

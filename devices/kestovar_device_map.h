@@ -9,8 +9,9 @@
 
 #include "common/window_timer.h"
 #include "devices/disk_map.h"
-#include "devices/drive_list.h"
 #include "devices/kestovar_device_list.h"
+
+class clDriveList;
 
 class clKestovarDeviceMap {
 public:

@@ -13,7 +13,6 @@
 
 #include "devices/device_notification.h"
 #include "devices/disk.h"
-#include "devices/drive.h"
 #include "devices/kestovar_device_map.h"
 #include "devices/usb_device.h"
 #include "devices/usb_hci.h"
@@ -35,17 +34,7 @@ public:
 
 // "usb 1-2" for hubs and USB devices on a port, "disk 2", "drive E", "controller",
 // "root hub", the kind's number otherwise.
-inline std::string Describe(clDevice* device) {
-  switch (device->kind) {
-    case DeviceKind::Disk: return "disk " + std::to_string(static_cast<clDisk*>(device)->DiskNumber());
-    case DeviceKind::Drive: return std::string("drive ") + static_cast<clDrive*>(device)->letter;
-    case DeviceKind::UsbHostController: return "controller";
-    default: break;
-  }
-  if (auto* hub = dynamic_cast<clUsbHub*>(device)) return hub->root ? "root hub" : "usb " + UsbLocation(hub->GetPort());
-  if (clUsbDevice* usb = AsUsbDevice(device)) return "usb " + UsbLocation(usb->GetPort());
-  return "kind " + std::to_string(static_cast<int>(device->kind));
-}
+std::string Describe(clDevice* device);
 
 struct SimDock {
   os::sim::SimUsbHub* hub = nullptr;  // the external hub the dock hangs on
@@ -117,8 +106,11 @@ protected:
   // A dock on the root hub's port: an external hub, the dock's USB device on its port 3,
   // the bridge chip and bays numbered first and first + 1 (of sectors each), with volumes
   // lettered as given (0: none). Nothing is broadcast.
+  // Given images are the bays' disks instead of blank ones.
   SimDock PlugDock(std::uint32_t rootPort, int first, char letterA, char letterB, std::uint64_t sectors = 8192,
-                   const os::sim::SimBridgeParams& bridge = {}) {
+                   const os::sim::SimBridgeParams& bridge = {}, std::unique_ptr<clImageDisk> imageA = nullptr,
+                   std::unique_ptr<clImageDisk> imageB = nullptr) {
+    std::unique_ptr<clImageDisk> images[2] = {std::move(imageA), std::move(imageB)};
     SimDock dock;
     dock.rootPort = rootPort;
     dock.hub = &os::sim::PlugSimUsbHub(controller_->rootHub, rootPort, 4);
@@ -132,7 +124,7 @@ protected:
     for (int i = 0; i < 2; ++i) {
       os::sim::SimDiskParams disk = Params(first + i);
       disk.parent = dock.usb->node;
-      dock.bays[i] = &AddDisk(disk, sectors);
+      dock.bays[i] = images[i] ? &os::sim::AddSimDisk(disk, std::move(images[i])) : &AddDisk(disk, sectors);
     }
     dock.bridge = os::sim::AttachSimBridge(bridge, *dock.bays[0], dock.bays[1]);
     for (int i = 0; i < 2; ++i)
