@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "devices/drive_list.h"
+#include "devices/hid_list.h"
 #include "tests/system_sim/system_fixture.h"
 
 namespace {
@@ -142,5 +143,30 @@ TEST_F(SystemTest, SuspendDropsEverythingAndTheRefreshAfterResumeKeepsWhatIsFoun
                                                     "+disk 3", "+drive E"}));
   EXPECT_EQ(glue->DockList()->DockCount(), 1);
   EXPECT_EQ(ProgramDisk(4), nullptr);
+}
+}  // namespace
+
+namespace {
+TEST_F(SystemTest, TheProgramsListsKeepTheirNotificationsAndLetThemGoWithTheMap) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices());
+  std::vector<os::Guid> classes;
+  for (const os::sim::DeviceNotification& n : os::sim::DeviceNotifications()) {
+    EXPECT_EQ(n.window, glue->WindowHandle());
+    classes.push_back(os::sim::FilterGuid(n.filter));
+  }
+  const auto* hid = dynamic_cast<const clWinHidList*>(glue->Map()->hidList);
+  ASSERT_NE(hid, nullptr);
+  ASSERT_TRUE(hid->hasHidGuid);
+  const std::vector<os::Guid> expected = {kGuidDevInterfaceUsbHostController, kGuidDevInterfaceUsbHub,
+                                          kGuidDevInterfaceUsbDevice,         hid->hidGuid,
+                                          os::kGuidDevInterfaceDisk,          kGuidDevInterfaceCdRom};
+  EXPECT_TRUE(classes == expected);
+  // Each list holds what was registered for it.
+  std::size_t kept = 0;
+  for (clDeviceList* l = glue->Tree()->FirstList(); l; l = glue->Tree()->NextList(l)) kept += l->notifications.size();
+  EXPECT_EQ(kept, expected.size());
+  glue.reset();
+  EXPECT_TRUE(os::sim::DeviceNotifications().empty());
+  EXPECT_EQ(os::sim::WindowCount(), 0u);
 }
 }  // namespace
