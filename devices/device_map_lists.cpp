@@ -2,6 +2,31 @@
 
 #include <new>
 
+#include "common/os_version.h"
 #include "devices/disk_list.h"
+#include "devices/drive_list.h"
+#include "devices/hid_list.h"
+#include "devices/optical_list.h"
+#include "devices/win_usb_hci_list.h"
 
-clDeviceList* clDeviceMapLists::CreateDiskList() { return new (std::nothrow) clNtDiskList(); }
+clDeviceList* clDeviceMapLists::CreateUsbHostControllerList() {
+  auto* list = new (std::nothrow) clWinUsbHciList();
+  if (list) list->retryWait = retryWait;
+  return list;
+}
+
+clDeviceList* clDeviceMapLists::CreateHidList() { return new (std::nothrow) clWinHidList(); }
+
+clDeviceList* clDeviceMapLists::CreateDiskList() {
+  auto* list = new (std::nothrow) clNtDiskList();
+  if (list) list->retryWait = retryWait;
+  return list;
+}
+
+DriveListParts clDeviceMapLists::CreateDriveList() {
+  // Only the NT family has volume interfaces to tie a letter to its volume device.
+  clDriveList* list = IsNtFamily() ? new (std::nothrow) clNtDriveList() : new (std::nothrow) clWinDriveList();
+  return {list, list};
+}
+
+clDeviceList* clDeviceMapLists::CreateOpticalList() { return new (std::nothrow) clNtOpticalList(); }

@@ -2,21 +2,10 @@
 // Where the levels of the device map get their lists. Each level asks for its own list
 // here when the map starts; a list that cannot be had (none) makes the start fail, so a
 // program cannot run on a map that is missing one.
-#include <cstdint>
-
 #include "devices/device_list.h"
+#include "devices/drive_mask_actions.h"
 
-// What the volume level does with the unit masks of volume broadcasts; each operation
-// answers the last drive it touched (none when it touched none).
-class clDriveMaskActions {
-public:
-  virtual ~clDriveMaskActions() = default;
-  virtual clDevice* AddByMask(std::uint32_t mask) = 0;
-  virtual clDevice* MarkRemovedByMask(std::uint32_t mask) = 0;
-  virtual clDevice* CloseByMask(std::uint32_t mask) = 0;
-  virtual clDevice* MediaArrivedByMask(std::uint32_t mask) = 0;
-  virtual clDevice* MediaRemovedByMask(std::uint32_t mask) = 0;
-};
+class clRetryWait;
 
 // The drive list with its mask operations; the actions belong to the list and live as
 // long as it does.
@@ -25,14 +14,19 @@ struct DriveListParts {
   clDriveMaskActions* actions = nullptr;
 };
 
+// The program's lists: USB host controllers with their trees, HID devices, disks,
+// volumes (the NT family's with their volume interfaces) and optical drives.
 class clDeviceMapLists {
 public:
   virtual ~clDeviceMapLists() = default;
-  // The lists are handed over to the map's tree, which owns them from then on. The
-  // disk list is the program's own; the others are none until their lists exist.
-  virtual clDeviceList* CreateUsbHostControllerList() { return nullptr; }
-  virtual clDeviceList* CreateHidList() { return nullptr; }
+  // The lists are handed over to the map's tree, which owns them from then on.
+  virtual clDeviceList* CreateUsbHostControllerList();
+  virtual clDeviceList* CreateHidList();
   virtual clDeviceList* CreateDiskList();
-  virtual DriveListParts CreateDriveList() { return {}; }
-  virtual clDeviceList* CreateOpticalList() { return nullptr; }
+  virtual DriveListParts CreateDriveList();
+  virtual clDeviceList* CreateOpticalList();
+
+  // Handed to the USB and disk lists for their pauses between retries; none = the
+  // system's sleep. Not owned.
+  clRetryWait* retryWait = nullptr;
 };

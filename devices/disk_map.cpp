@@ -2,6 +2,7 @@
 
 #include "common/os_version.h"
 #include "devices/device_notification.h"
+#include "devices/hid_list.h"
 
 namespace {
 // Adds the list to the tree; false for none.
@@ -20,7 +21,10 @@ bool TclWinUsbHidMap::CreateLists() {
 
 void TclWinUsbHidMap::RegisterNotifications() {
   TclWinUsbMap::RegisterNotifications();
-  RegisterInterfaceNotification(Messages()->GetHandle(), kGuidDevInterfaceHid, hidList);
+  // The class the HID library names is the one its devices arrive under.
+  const auto* hid = dynamic_cast<const clWinHidList*>(hidList);
+  const os::Guid& hidClass = hid && hid->hasHidGuid ? hid->hidGuid : kGuidDevInterfaceHid;
+  RegisterInterfaceNotification(Messages()->GetHandle(), hidClass, hidList);
 }
 
 bool TclWinDiskMap::CreateLists() {

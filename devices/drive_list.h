@@ -7,8 +7,9 @@
 
 #include "devices/device_list.h"
 #include "devices/drive.h"
+#include "devices/drive_mask_actions.h"
 
-class clDriveList : public clDeviceList {
+class clDriveList : public clDeviceList, public clDriveMaskActions {
 public:
   clDriveList();
   const char16_t* GetName() const override { return u"Drive List"; }
@@ -28,11 +29,11 @@ public:
 
   // Bit 0 = A ... bit 25 = Z; each answers the last drive it touched.
   clDrive* ApplyMask(std::uint32_t mask);  // set bits added or refreshed, clear bits removed
-  clDrive* AddByMask(std::uint32_t mask);
-  clDrive* MarkRemovedByMask(std::uint32_t mask);
-  clDrive* CloseByMask(std::uint32_t mask);
-  clDrive* MediaArrivedByMask(std::uint32_t mask);
-  clDrive* MediaRemovedByMask(std::uint32_t mask);
+  clDrive* AddByMask(std::uint32_t mask) override;
+  clDrive* MarkRemovedByMask(std::uint32_t mask) override;
+  clDrive* CloseByMask(std::uint32_t mask) override;
+  clDrive* MediaArrivedByMask(std::uint32_t mask) override;
+  clDrive* MediaRemovedByMask(std::uint32_t mask) override;
 
   // The present drive of the letter (either case).
   clDrive* FindByLetter(char letter) const;

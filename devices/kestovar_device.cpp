@@ -66,6 +66,12 @@ bool clCustomKestovarDevice::RemoveDisk(clDisk* disk) {
   return true;
 }
 
+void clCustomKestovarDevice::CloseDevice() {
+  if (!members) return;
+  for (int i = 0; i < memberCapacity; ++i)
+    if (clDisk* disk = members[static_cast<std::size_t>(i)].disk) disk->CloseDevice();
+}
+
 bool clUsbKestovarDevice::AddDisk(clDisk* disk, std::uint16_t chipCode) {
   if (memberCapacity < 1 || !members || !disk) return false;
   KestovarMember& first = members[0];

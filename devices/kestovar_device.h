@@ -36,6 +36,9 @@ public:
   }
   virtual char BayLetter(std::uint8_t port) const { return 0; }
   virtual std::uint8_t BayPort(char letter) const { return kNoPort; }
+  // The members' handles: telling the bays apart opens disks that are not the one
+  // arriving, and Windows cannot take a disk away while the program holds it open.
+  void CloseDevice() override;
 
   // -1 when the disk is no member.
   int MemberIndex(const clSectorDisk* disk) const;

@@ -64,6 +64,7 @@ void clKestovarDeviceList::DiskArrived(clDisk* disk) {
   if (disk == systemDisk || disk->GetSectorCount() == 0) return;
   for (auto* dock = FirstDock(); dock; dock = NextDock(dock)) {
     if (!dock->AddDisk(disk, 0)) continue;
+    dock->CloseDevice();
     if (dock == masterDevice && host) host->SelectPage();
     return;
   }

@@ -67,6 +67,26 @@ bool IsHubInformation(const clUsbPort* port) {
   return port->connectionInfo.size() >= usbconn::kHeaderBytes && port->connectionInfo[usbconn::kDeviceIsHub] != 0;
 }
 
+// A machine has a few thousand device nodes; a longer walk is a tree gone wrong.
+constexpr int kMaxNodesWalked = 65536;
+
+// The device node whose driver key is key, searched depth first from the root of the
+// device tree; none when no node has it.
+os::DevInst NodeWithDriverKey(const std::string& key) {
+  if (key.empty()) return kNoDevInst;
+  os::DevInst root = kNoDevInst;
+  if (os::CM_Locate_DevNodeA(root, nullptr, 0) != os::kCrSuccess || root == kNoDevInst) return kNoDevInst;
+  std::vector<os::DevInst> pending{root};
+  for (int walked = 0; !pending.empty() && walked < kMaxNodesWalked; ++walked) {
+    const os::DevInst node = pending.back();
+    pending.pop_back();
+    if (node != root && EqualNoCaseAscii(NodeDriverKey(node).c_str(), key.c_str())) return node;
+    if (const os::DevInst sibling = node == root ? kNoDevInst : CmNextSibling(node)) pending.push_back(sibling);
+    if (const os::DevInst child = CmFirstChild(node)) pending.push_back(child);
+  }
+  return kNoDevInst;
+}
+
 template <typename Fn>
 void ForEachPort(clUsbHub* hub, const Fn& fn) {
   for (clTavkObject* o = hub->FirstChild(); o; o = o->next)
@@ -98,6 +118,9 @@ void clWinUsbHciList::ControllersByName() {
     clWinUsbHci* controller = AddController(*key, name.c_str());
     if (!controller) return;
     controller->deviceNumber = static_cast<std::int32_t>(n + 1);
+    // A controller without an interface is known by name only, yet its root hub is found
+    // as its child node, and every device below by the root hub's node.
+    controller->devInst = NodeWithDriverKey(*key);
   }
 }
 
@@ -283,6 +306,10 @@ void clWinUsbHciList::Enumerate() {
 void clWinUsbHciList::Refresh() {
   CheckAll();
   ControllersByName();
+  // A controller first seen by a refresh (the map's start is one) needs its root hub,
+  // or nothing below it is ever found.
+  ControllersByInterface();
+  RootHubs();
   for (clDevice* d = FirstDevice(); d; d = NextDevice(d)) {
     auto* controller = dynamic_cast<clUsbHci*>(d);
     if (!controller || controller->removed) continue;

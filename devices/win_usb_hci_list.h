@@ -19,8 +19,8 @@ public:
   // Controllers by name and by interface, root hubs, hubs by interface in rounds, devices
   // by interface, then the port walk.
   void Enumerate() override;
-  // CheckAll, controllers by name, the root hubs' port refresh, then hubs and devices by
-  // interface and the port walk.
+  // CheckAll, controllers by name and by interface, root hubs for controllers without
+  // one, the root hubs' port refresh, then hubs and devices by interface and the port walk.
   void Refresh() override;
   // Every controller, hub and device of the tree is offered to the other list's devices.
   void Relate(clDeviceList* other) override;

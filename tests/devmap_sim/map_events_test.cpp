@@ -401,11 +401,12 @@ TEST_F(MapEvents, TheStartFailsWhenALevelHasNoList) {
     auto m = std::make_unique<TclWinDiskDriveOpticalMap>(std::make_unique<maptest::clTestLists>(&hardware, c.choice));
     EXPECT_EQ(m->StartMap(), c.starts) << c.what;
   }
-  // The default lists hold only the disks: the disk level of the chain starts on them
-  // once it no longer needs the lists below it.
+  // The default lists are the program's own: every level of the chain starts on them.
   TclWinMap base;
   EXPECT_TRUE(base.StartMap());
   TclWinDiskDriveOpticalMap program;
-  EXPECT_FALSE(program.StartMap());
+  EXPECT_TRUE(program.StartMap());
+  EXPECT_NE(dynamic_cast<clDriveMaskActions*>(program.driveList), nullptr);
+  EXPECT_EQ(program.driveActions, dynamic_cast<clDriveMaskActions*>(program.driveList));
 }
 }  // namespace

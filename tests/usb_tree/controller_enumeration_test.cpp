@@ -53,7 +53,8 @@ TEST_P(Controllers, AreListedOnceByDriverKey) {
       EXPECT_EQ(controller->devInst, (*sim)->node) << i;
     } else {
       EXPECT_EQ(std::string(controller->GetDevicePath()), "HCD" + std::to_string((*sim)->params.hcdNumber)) << i;
-      EXPECT_EQ(controller->devInst, 0u) << i;
+      // Known by name only, it still finds its device node by its driver key.
+      EXPECT_EQ(controller->devInst, (*sim)->node) << i;
     }
     EXPECT_FALSE(controller->removed);
   }

@@ -88,6 +88,41 @@ TEST_F(DiskBinding, DisksBindToTheirUsbDeviceAndPort) {
   EXPECT_EQ(os::sim::OpenUsbHandles(), 0u);
 }
 
+TEST_F(DiskBinding, DisksBindBelowAControllerKnownOnlyByName) {
+  struct Case {
+    int hcdNumber;
+    bool hasInterface;
+    const char* location;  // led by the controller's number, -1 without a name
+  };
+  for (const Case c : {Case{0, true, "1-2-3"}, Case{0, false, "1-2-3"}, Case{-1, true, "-1-2-3"}}) {
+    os::sim::ResetMachine();
+    ASSERT_TRUE(BindConfigManager());
+    tree_.Clear();
+    usb_ = new clWinUsbHciList;
+    usb_->retryWait = &wait_;
+    disks_ = new clNtDiskList;
+    tree_.AddList(usb_);
+    tree_.AddList(disks_);
+    os::sim::SimUsbControllerParams params;
+    params.hcdNumber = c.hcdNumber;
+    params.hasInterface = c.hasInterface;
+    os::sim::SimUsbController& sim = os::sim::AddSimUsbController(params);
+    os::sim::SimUsbHub& hub = os::sim::PlugSimUsbHub(sim.rootHub, 2, 4);
+    os::sim::SimUsbDevice& dock = os::sim::PlugSimUsbDevice(hub, 3, Device(0x152D, 0x2352, "Morvane Electronics"));
+    DiskUnder(dock.node, 2);
+
+    tree_.EnumerateAll();
+    tree_.RelationPass();
+    clNtDisk* disk = ProgramDisk(2);
+    ASSERT_NE(disk, nullptr);
+    clUsbDevice* usb = AsUsbDevice(disk->GetUsbDevice());
+    ASSERT_NE(usb, nullptr) << c.hcdNumber << " " << c.hasInterface;
+    EXPECT_EQ(usb->devInst, dock.node);
+    EXPECT_EQ(UsbLocation(usb->GetPort()), c.location);
+    EXPECT_EQ(os::sim::OpenUsbHandles(), 0u);
+  }
+}
+
 TEST_F(DiskBinding, UnpluggingTheDockDetachesItsDisks) {
   os::sim::SimUsbController& sim = os::sim::AddSimUsbController({});
   os::sim::SimUsbDevice& dock = os::sim::PlugSimUsbDevice(sim.rootHub, 3, Device(0x152D, 0x2551, "Morvane Electronics"));
