@@ -5,6 +5,8 @@
 
 // One 16-byte MBR table entry as handed to the set-layout request.
 inline constexpr std::uint32_t kMbrEntryBytes = 16;
+// Heads per cylinder assumed when a disk or volume gives none.
+inline constexpr std::uint16_t kDefaultHeads = 255;
 
 class clSectorDisk {
 public:

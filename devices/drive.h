@@ -3,6 +3,7 @@
 // lies on or, for a CD-ROM volume, to its optical drive.
 #include <cstdint>
 
+#include "devices/disk_sector.h"
 #include "devices/storage.h"
 
 class clDisk;
@@ -24,7 +25,6 @@ DriveType DriveTypeOf(std::uint32_t getDriveTypeResult);
 inline constexpr std::uint64_t kUnknownSector = ~std::uint64_t{0};
 // Sectors of the letters A and B, which are never measured.
 inline constexpr std::uint64_t kFloppySectors = 2880;
-inline constexpr std::uint16_t kDefaultHeads = 255;
 
 class clDrive : public clStorage {
 public:

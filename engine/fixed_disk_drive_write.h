@@ -6,8 +6,6 @@
 #include "devices/disk_sector.h"
 #include "engine/custom_drive_write.h"
 
-inline constexpr std::uint16_t kDefaultHeads = 255;
-
 class clFixedDiskDriveWrite : public clCustomSectorDriveWrite {
 public:
   clFixedDiskDriveWrite() = default;
