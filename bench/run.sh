@@ -185,6 +185,20 @@ timed() {
   fi
 }
 
+# WORKLOAD REP: the machine's own limit for the workload, a plain sequential copy of as
+# many bytes as kestovar-clone wrote in its warm-up (the used data and the new metadata),
+# from a file read once before so that it is cached like the images.
+reference_copy() {
+  local w=$1 r=$2 bytes
+  if [ "$r" = warm ]; then
+    bytes=$(awk -F, -v w="$w" '$1 == w && $2 == "kestovar-clone" { b = $12 } END { print b + 0 }' "$work/warm.csv")
+    [ "$bytes" -gt 0 ] || { rm -f "$work/reference.bin"; return 0; }
+    head -c "$bytes" /dev/urandom >"$work/reference.bin"
+  fi
+  [ -s "$work/reference.bin" ] || return 0
+  fresh; timed "$w" "sequential copy" "$r" dd if="$work/reference.bin" of="$out/r.img" bs=1M status=none || :; sync
+}
+
 # WORKLOAD FSTYPE PART DISK: every contender on one partition-level workload. DISK is the
 # partition wrapped into a one-partition MBR disk for kestovar-clone, so it clones the
 # same data as the partition tools.
@@ -195,6 +209,7 @@ run_partition_workload() {
   for r in warm $(seq 1 "$reps"); do
     fresh; truncate -s "$dsize" "$out/disk.img"
     timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
+    reference_copy "$w" "$r"
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$part" of="$out/p.img" bs=1M conv=sparse status=none || :; sync
     fresh; timed "$w" "dd" "$r" dd if="$part" of="$out/p.img" bs=1M status=none || :; sync
     # A file target has no device size to check, hence -C; it is made beforehand, as
@@ -232,6 +247,7 @@ run_disk_workload() {
   for r in warm $(seq 1 "$reps"); do
     fresh; truncate -s "$dsize" "$out/disk.img"
     timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
+    reference_copy "$w" "$r"
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$disk" of="$out/d.img" bs=1M conv=sparse status=none || :; sync
     fresh; timed "$w" "dd" "$r" dd if="$disk" of="$out/d.img" bs=1M status=none || :; sync
   done
