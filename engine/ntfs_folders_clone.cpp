@@ -53,10 +53,6 @@ void EmptyRecord(std::span<std::uint8_t> record, std::uint64_t number) {
 
 }  // namespace
 
-std::uint32_t clNtfsDriveFoldersClone::Failed(std::uint32_t code) const {
-  return process != nullptr && IsCancelled(process->step) ? CLONE_CANCELLED : code;
-}
-
 std::uint64_t clNtfsDriveFoldersClone::DestinationVolumeClusters() const {
   const VolumeGeometry& d = process->destination->geometry;
   const std::uint64_t perCluster = d.bytesPerSector == 0 ? 0 : d.clusterBytes / d.bytesPerSector;
@@ -187,36 +183,6 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
   return CLONE_OK;
 }
 
-std::uint32_t clNtfsDriveFoldersClone::StartPath() {
-  clCloneDiskDriveRead& source = *process->source;
-  std::u16string& path = source.pathBuffer;
-  try {
-    path.clear();
-    path.reserve(kNtfsPathChars);
-  } catch (const std::bad_alloc&) {
-    return CLONE_NO_MEMORY;
-  }
-  if (const std::uint8_t letter = source.DriveLetter(); letter != 0) {
-    path.push_back(static_cast<char16_t>(letter));
-    path.push_back(u':');
-  }
-  path.push_back(u'\\');
-  return CLONE_OK;
-}
-
-std::uint32_t clNtfsDriveFoldersClone::PlaceName(std::size_t pathEnd, std::u16string_view name, bool directory,
-                                                 std::size_t& end) {
-  std::u16string& path = process->source->pathBuffer;
-  const std::size_t length = pathEnd + name.size() + (directory ? 1 : 0);
-  // The path keeps the room it was given; a longer one means a corrupt or cyclic tree.
-  if (pathEnd > path.size() || length + 1 > kNtfsPathChars) return CLONE_FORMAT_ERROR;
-  path.resize(pathEnd);
-  path.append(name);
-  if (directory) path.push_back(u'\\');
-  end = path.size();
-  return CLONE_OK;
-}
-
 std::uint32_t clNtfsDriveFoldersClone::NewRecords(const LoadedFile& file, std::vector<std::span<std::uint8_t>>& out) {
   out.clear();
   const std::uint32_t recordBytes = process->destination->geometry.mftRecordBytes;
@@ -297,7 +263,7 @@ std::uint32_t clNtfsDriveFoldersClone::CopySystemFile(std::uint64_t record, Hand
     }
     if (name.parent == rootReference && name.nameSpace != ntfs::fname::kDosNamespace) {
       std::size_t end = 0;
-      const std::uint32_t placed = PlaceName(rootEnd, name.name, false, end);
+      const std::uint32_t placed = PlacePathName(rootEnd, name.name, false, kNtfsPathChars, end);
       if (placed != CLONE_OK) return placed;
       break;
     }
@@ -340,7 +306,7 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   r = PrepareRebuild();
   if (r != CLONE_OK) return r;
   nextFreeCluster = 0;
-  r = StartPath();
+  r = StartPath(kNtfsPathChars);
   if (r != CLONE_OK) return r;
   rootEnd = process->source->pathBuffer.size();
   StartStep(process->step);
