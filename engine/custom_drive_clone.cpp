@@ -64,3 +64,14 @@ std::uint32_t clCustomDriveClone::PlacePathName(std::size_t pathEnd, std::u16str
   end = path.size();
   return CLONE_OK;
 }
+
+bool clCustomDriveClone::AssignZeros(std::vector<std::uint8_t>& out, std::uint64_t bytes, std::uint64_t limit) {
+  out.clear();
+  if (bytes > limit) return false;
+  try {
+    out.assign(static_cast<std::size_t>(bytes), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}

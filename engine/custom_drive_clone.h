@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/kestovar_process.h"
 
@@ -28,6 +29,8 @@ protected:
   virtual std::uint32_t Walk();
   virtual void FreeTables() {}
 
+  // out holding bytes zeros; false when bytes exceeds limit or the memory cannot be had.
+  static bool AssignZeros(std::vector<std::uint8_t>& out, std::uint64_t bytes, std::uint64_t limit);
   // code, or CLONE_CANCELLED when the step was cancelled.
   std::uint32_t Failed(std::uint32_t code) const;
   // The source's path buffer with room for pathChars, holding the root ("X:\" or "\").

@@ -20,14 +20,7 @@ std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / 
 }  // namespace
 
 bool clCustomFatDriveFoldersClone::ZeroFilled(std::uint64_t bytes, Directory& out) {
-  out.clear();
-  if (bytes > kMaxBlockSize) return false;
-  try {
-    out.assign(static_cast<std::size_t>(bytes), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  return AssignZeros(out, bytes, kMaxBlockSize);
 }
 
 clCustomFatDriveFoldersClone::clCustomFatDriveFoldersClone(clKestovarProcess* process, std::uint8_t fatBits)

@@ -29,17 +29,6 @@ constexpr std::uint64_t kSystemRecords = 16;
 std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 std::uint64_t RoundUp8(std::uint64_t value) { return (value + 7) & ~std::uint64_t{7}; }
 
-bool Assign(std::vector<std::uint8_t>& out, std::uint64_t bytes) {
-  out.clear();
-  if (bytes > kMaxNtfsBufferBytes) return false;
-  try {
-    out.assign(static_cast<std::size_t>(bytes), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
 // A new record with nothing in it but the end marker.
 void EmptyRecord(std::span<std::uint8_t> record, std::uint64_t number) {
   InitFileRecord(record);
@@ -157,7 +146,8 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
 
   const std::uint64_t bitmapBytes = RoundUp8(CeilDiv(volumeClusters, 8));
   bitmapClusters = CeilDiv(bitmapBytes, clusterBytes);
-  if (bitmapBytes > 0xFFFFFFFF || !Assign(process->clusterBitmap, bitmapClusters * clusterBytes)) {
+  if (bitmapBytes > 0xFFFFFFFF ||
+      !AssignZeros(process->clusterBitmap, bitmapClusters * clusterBytes, kMaxNtfsBufferBytes)) {
     return CLONE_NO_MEMORY;
   }
   process->clusterBitmapBytes = static_cast<std::uint32_t>(bitmapBytes);
@@ -172,7 +162,8 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
   newRecordCount = mftClusters * clusterBytes / d.mftRecordBytes;
   mftBitmapBytes = RoundUp8(CeilDiv(newRecordCount, 8));
   mftBitmapClusters = CeilDiv(mftBitmapBytes, clusterBytes);
-  if (!Assign(newMftBitmap, mftBitmapClusters * clusterBytes) || !Assign(newMft, mftClusters * clusterBytes)) {
+  if (!AssignZeros(newMftBitmap, mftBitmapClusters * clusterBytes, kMaxNtfsBufferBytes) ||
+      !AssignZeros(newMft, mftClusters * clusterBytes, kMaxNtfsBufferBytes)) {
     return CLONE_NO_MEMORY;
   }
   for (std::uint64_t k = 0; k < newRecordCount; ++k) {
