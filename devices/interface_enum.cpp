@@ -26,7 +26,8 @@ std::optional<std::string> InterfacePath(os::Handle set, const os::DeviceInterfa
 }  // namespace
 
 bool ForEachInterface(const os::Guid& interfaceClass,
-                      const std::function<bool(os::DevInst node, const std::optional<std::string>& path)>& visit) {
+                      const std::function<bool(os::DevInst node, const std::optional<std::string>& path)>& visit,
+                      const InterfaceWalkOptions& options) {
   const os::Handle set =
       os::SetupDiGetClassDevsA(&interfaceClass, nullptr, os::kDigcfDeviceInterface | os::kDigcfPresent);
   if (set == os::kInvalidHandle) return false;
@@ -36,9 +37,10 @@ bool ForEachInterface(const os::Guid& interfaceClass,
     if (!os::SetupDiEnumDeviceInfo(set, index, info) ||
         !os::SetupDiEnumDeviceInterfaces(set, nullptr, interfaceClass, index, iface))
       break;
+    if (options.skipNode && options.skipNode(info.devInst)) continue;
     std::optional<std::string> path = InterfacePath(set, iface);
     if (path) *path = NormaliseInterfacePath(*path);
-    if (path && (path->empty() || !PassesOpenTest(path->c_str()))) path.reset();
+    if (path && (path->empty() || (options.openTest && !PassesOpenTest(path->c_str())))) path.reset();
     if (!visit(info.devInst, path)) break;
   }
   os::SetupDiDestroyDeviceInfoList(set);

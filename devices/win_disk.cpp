@@ -1,28 +1,12 @@
 #include "devices/win_disk.h"
 
-#include <algorithm>
-
 #include "common/config_manager.h"
-
-namespace {
-constexpr std::uint32_t kCmDrpFriendlyName = 0x0D;
-constexpr std::uint32_t kRegSz = 1;
-
-// A REG_SZ property as text, up to its terminator or the end of what arrived.
-std::string PropertyText(os::DevInst node, std::uint32_t property) {
-  if (node == 0) return {};
-  std::uint32_t size = 0;
-  BlockPtr<std::uint8_t> bytes = GetDeviceProperty(node, property, kRegSz, &size);
-  if (!bytes) return {};
-  const char* text = reinterpret_cast<const char*>(bytes.get());
-  return std::string(text, std::find(text, text + size, '\0'));
-}
-}  // namespace
+#include "devices/node_property.h"
 
 const char* clWinDisk::GetFriendlyName() {
   if (!friendlyNameFetched_) {
     friendlyNameFetched_ = true;
-    friendlyName = PropertyText(devInst, kCmDrpFriendlyName);
+    friendlyName = NodePropertyText(devInst, kCmDrpFriendlyNameProperty);
   }
   if (!friendlyName.empty()) return friendlyName.c_str();
   return GetModel();
@@ -31,7 +15,7 @@ const char* clWinDisk::GetFriendlyName() {
 const char* clWinDisk::GetDriverKey() {
   if (!driverKeyFetched_) {
     driverKeyFetched_ = true;
-    driverKey = PropertyText(devInst, os::kCmDrpDriver);
+    driverKey = NodePropertyText(devInst, os::kCmDrpDriver);
   }
   return driverKey.empty() ? nullptr : driverKey.c_str();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/config_manager.h"
+#include "devices/interface_enum.h"
 #include "devices/interface_path.h"
 #include "devices/nt_disk.h"
 #include "devices/usb_layout.h"
@@ -18,8 +19,6 @@
 #include "os/setupapi.h"
 
 namespace {
-// Interface paths are a few hundred bytes; a longer answer is not believed.
-constexpr std::uint32_t kMaxDetailBytes = 32 * 1024;
 // USB allows five hubs in a chain; a deeper walk is a tree gone wrong.
 constexpr int kMaxHubDepth = 8;
 constexpr char kPciRootHubPrefix[] = "PCI#VEN_";
@@ -30,31 +29,19 @@ struct Interface {
   std::string path;  // as stored: without "\\?\", upper case
 };
 
-// The present interfaces of the class with their device nodes.
+// The present interfaces of the class with their device nodes; the USB tree opens its
+// nodes itself, so no open test here.
 std::vector<Interface> Interfaces(const os::Guid& interfaceClass) {
   std::vector<Interface> found;
-  const os::Handle set =
-      os::SetupDiGetClassDevsA(&interfaceClass, nullptr, os::kDigcfDeviceInterface | os::kDigcfPresent);
-  if (set == os::kInvalidHandle) return found;
-  for (std::uint32_t index = 0;; ++index) {
-    os::DevInfoData info;
-    os::DeviceInterfaceData iface;
-    if (!os::SetupDiEnumDeviceInfo(set, index, info) ||
-        !os::SetupDiEnumDeviceInterfaces(set, nullptr, interfaceClass, index, iface))
-      break;
-    std::uint32_t needed = 0;
-    if (os::SetupDiGetDeviceInterfaceDetailA(set, iface, nullptr, 0, &needed) ||
-        os::LastError() != os::kErrorInsufficientBuffer || needed <= os::kInterfaceDetailPathOffset ||
-        needed > kMaxDetailBytes)
-      continue;
-    std::vector<std::uint8_t> detail(needed, 0);
-    detail[0] = static_cast<std::uint8_t>(os::kInterfaceDetailCbSize);
-    if (!os::SetupDiGetDeviceInterfaceDetailA(set, iface, detail.data(), needed, nullptr)) continue;
-    const auto first = detail.begin() + os::kInterfaceDetailPathOffset;
-    const std::string path(first, std::find(first, detail.end(), std::uint8_t{0}));
-    if (!path.empty()) found.push_back(Interface{info.devInst, NormaliseInterfacePath(path)});
-  }
-  os::SetupDiDestroyDeviceInfoList(set);
+  InterfaceWalkOptions options;
+  options.openTest = false;
+  ForEachInterface(
+      interfaceClass,
+      [&found](os::DevInst node, const std::optional<std::string>& path) {
+        if (path) found.push_back(Interface{node, *path});
+        return true;
+      },
+      options);
   return found;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // A clone strategy: how one partition is copied. The run prepares every strategy before
 // it runs any of them.
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "engine/kestovar_process.h"
 
@@ -25,4 +28,15 @@ protected:
   // The rebuilding itself, and the release of the strategy's own tables.
   virtual std::uint32_t Walk();
   virtual void FreeTables() {}
+
+  // out holding bytes zeros; false when bytes exceeds limit or the memory cannot be had.
+  static bool AssignZeros(std::vector<std::uint8_t>& out, std::uint64_t bytes, std::uint64_t limit);
+  // code, or CLONE_CANCELLED when the step was cancelled.
+  std::uint32_t Failed(std::uint32_t code) const;
+  // The source's path buffer with room for pathChars, holding the root ("X:\" or "\").
+  std::uint32_t StartPath(std::size_t pathChars);
+  // name (and for a directory a backslash) at pathEnd of the source's path; end is where
+  // the path now ends.
+  std::uint32_t PlacePathName(std::size_t pathEnd, std::u16string_view name, bool directory, std::size_t pathChars,
+                              std::size_t& end);
 };

@@ -20,22 +20,11 @@ std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / 
 }  // namespace
 
 bool clCustomFatDriveFoldersClone::ZeroFilled(std::uint64_t bytes, Directory& out) {
-  out.clear();
-  if (bytes > kMaxBlockSize) return false;
-  try {
-    out.assign(static_cast<std::size_t>(bytes), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  return AssignZeros(out, bytes, kMaxBlockSize);
 }
 
 clCustomFatDriveFoldersClone::clCustomFatDriveFoldersClone(clKestovarProcess* process, std::uint8_t fatBits)
     : clCustomDriveClone(process), sourceFat(fatBits), destinationFat(fatBits) {}
-
-std::uint32_t clCustomFatDriveFoldersClone::Failed(std::uint32_t code) const {
-  return process != nullptr && IsCancelled(process->step) ? CLONE_CANCELLED : code;
-}
 
 std::uint32_t clCustomFatDriveFoldersClone::DestinationClusterBytes() const {
   return process->destination->geometry.clusterBytes;
@@ -287,16 +276,11 @@ FatFilterOutcome clCustomFatDriveFoldersClone::FilterDirectory(std::size_t pathE
 
 std::uint32_t clCustomFatDriveFoldersClone::PlaceName(std::size_t pathEnd, Group group, bool directory,
                                                       std::size_t* end) {
-  std::u16string& path = process->source->pathBuffer;
   if (EntryName(group, nameScratch) == 0) return CLONE_READ_ERROR;
-  const std::size_t length = pathEnd + nameScratch.size() + (directory ? 1 : 0);
-  // The path keeps the room it was given; a longer one means a corrupt or cyclic tree.
-  if (pathEnd > path.size() || length + 1 > kFatPathChars) return CLONE_FORMAT_ERROR;
-  path.resize(pathEnd);
-  path += nameScratch;
-  if (directory) path.push_back(u'\\');
-  if (end != nullptr) *end = path.size();
-  return CLONE_OK;
+  std::size_t placed = 0;
+  const std::uint32_t result = PlacePathName(pathEnd, nameScratch, directory, kFatPathChars, placed);
+  if (result == CLONE_OK && end != nullptr) *end = placed;
+  return result;
 }
 
 FatFilterOutcome clCustomFatDriveFoldersClone::FilterEntries(std::size_t pathEnd,
@@ -429,20 +413,13 @@ std::uint32_t clCustomFatDriveFoldersClone::Walk() {
   directoriesSeen.clear();
   if (!LoadSourceFat()) return CLONE_READ_ERROR;
   if (!NewDestinationFat()) return CLONE_NO_MEMORY;
-  std::u16string& path = source.pathBuffer;
+  if (const std::uint32_t started = StartPath(kFatPathChars); started != CLONE_OK) return started;
   try {
-    path.clear();
-    path.reserve(kFatPathChars);
     nameScratch.reserve(kFatPathChars);
   } catch (const std::bad_alloc&) {
     return CLONE_NO_MEMORY;
   }
-  if (const std::uint8_t letter = source.DriveLetter(); letter != 0) {
-    path.push_back(static_cast<char16_t>(letter));
-    path.push_back(u':');
-  }
-  path.push_back(u'\\');
-  const std::size_t rootEnd = path.size();
+  const std::size_t rootEnd = source.pathBuffer.size();
   StartStep(process->step);
 
   Directory root;

@@ -110,8 +110,6 @@ protected:
   // placement and boot record done. Fails with a CloneResult.
   std::uint32_t PrepareBootArea(std::size_t driveAt, std::span<std::uint8_t>& area);
   std::uint32_t FinishBootArea(std::span<const std::uint8_t> area);
-  // code, or CLONE_CANCELLED when the step was cancelled.
-  std::uint32_t Failed(std::uint32_t code) const;
   std::uint32_t DestinationClusterBytes() const;
 
   std::uint8_t media = 0xF8;                   // the source's media descriptor

@@ -29,17 +29,6 @@ constexpr std::uint64_t kSystemRecords = 16;
 std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 std::uint64_t RoundUp8(std::uint64_t value) { return (value + 7) & ~std::uint64_t{7}; }
 
-bool Assign(std::vector<std::uint8_t>& out, std::uint64_t bytes) {
-  out.clear();
-  if (bytes > kMaxNtfsBufferBytes) return false;
-  try {
-    out.assign(static_cast<std::size_t>(bytes), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
 // A new record with nothing in it but the end marker.
 void EmptyRecord(std::span<std::uint8_t> record, std::uint64_t number) {
   InitFileRecord(record);
@@ -52,10 +41,6 @@ void EmptyRecord(std::span<std::uint8_t> record, std::uint64_t number) {
 }
 
 }  // namespace
-
-std::uint32_t clNtfsDriveFoldersClone::Failed(std::uint32_t code) const {
-  return process != nullptr && IsCancelled(process->step) ? CLONE_CANCELLED : code;
-}
 
 std::uint64_t clNtfsDriveFoldersClone::DestinationVolumeClusters() const {
   const VolumeGeometry& d = process->destination->geometry;
@@ -161,7 +146,8 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
 
   const std::uint64_t bitmapBytes = RoundUp8(CeilDiv(volumeClusters, 8));
   bitmapClusters = CeilDiv(bitmapBytes, clusterBytes);
-  if (bitmapBytes > 0xFFFFFFFF || !Assign(process->clusterBitmap, bitmapClusters * clusterBytes)) {
+  if (bitmapBytes > 0xFFFFFFFF ||
+      !AssignZeros(process->clusterBitmap, bitmapClusters * clusterBytes, kMaxNtfsBufferBytes)) {
     return CLONE_NO_MEMORY;
   }
   process->clusterBitmapBytes = static_cast<std::uint32_t>(bitmapBytes);
@@ -176,7 +162,8 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
   newRecordCount = mftClusters * clusterBytes / d.mftRecordBytes;
   mftBitmapBytes = RoundUp8(CeilDiv(newRecordCount, 8));
   mftBitmapClusters = CeilDiv(mftBitmapBytes, clusterBytes);
-  if (!Assign(newMftBitmap, mftBitmapClusters * clusterBytes) || !Assign(newMft, mftClusters * clusterBytes)) {
+  if (!AssignZeros(newMftBitmap, mftBitmapClusters * clusterBytes, kMaxNtfsBufferBytes) ||
+      !AssignZeros(newMft, mftClusters * clusterBytes, kMaxNtfsBufferBytes)) {
     return CLONE_NO_MEMORY;
   }
   for (std::uint64_t k = 0; k < newRecordCount; ++k) {
@@ -184,36 +171,6 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
                                                         d.mftRecordBytes),
                 k);
   }
-  return CLONE_OK;
-}
-
-std::uint32_t clNtfsDriveFoldersClone::StartPath() {
-  clCloneDiskDriveRead& source = *process->source;
-  std::u16string& path = source.pathBuffer;
-  try {
-    path.clear();
-    path.reserve(kNtfsPathChars);
-  } catch (const std::bad_alloc&) {
-    return CLONE_NO_MEMORY;
-  }
-  if (const std::uint8_t letter = source.DriveLetter(); letter != 0) {
-    path.push_back(static_cast<char16_t>(letter));
-    path.push_back(u':');
-  }
-  path.push_back(u'\\');
-  return CLONE_OK;
-}
-
-std::uint32_t clNtfsDriveFoldersClone::PlaceName(std::size_t pathEnd, std::u16string_view name, bool directory,
-                                                 std::size_t& end) {
-  std::u16string& path = process->source->pathBuffer;
-  const std::size_t length = pathEnd + name.size() + (directory ? 1 : 0);
-  // The path keeps the room it was given; a longer one means a corrupt or cyclic tree.
-  if (pathEnd > path.size() || length + 1 > kNtfsPathChars) return CLONE_FORMAT_ERROR;
-  path.resize(pathEnd);
-  path.append(name);
-  if (directory) path.push_back(u'\\');
-  end = path.size();
   return CLONE_OK;
 }
 
@@ -297,7 +254,7 @@ std::uint32_t clNtfsDriveFoldersClone::CopySystemFile(std::uint64_t record, Hand
     }
     if (name.parent == rootReference && name.nameSpace != ntfs::fname::kDosNamespace) {
       std::size_t end = 0;
-      const std::uint32_t placed = PlaceName(rootEnd, name.name, false, end);
+      const std::uint32_t placed = PlacePathName(rootEnd, name.name, false, kNtfsPathChars, end);
       if (placed != CLONE_OK) return placed;
       break;
     }
@@ -340,7 +297,7 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   r = PrepareRebuild();
   if (r != CLONE_OK) return r;
   nextFreeCluster = 0;
-  r = StartPath();
+  r = StartPath(kNtfsPathChars);
   if (r != CLONE_OK) return r;
   rootEnd = process->source->pathBuffer.size();
   StartStep(process->step);

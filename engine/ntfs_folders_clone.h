@@ -73,7 +73,6 @@ protected:
 
   std::uint32_t CountUsedClusters(std::uint64_t& used);
   std::uint32_t PrepareRebuild();
-  std::uint32_t StartPath();
   // The new records of a loaded file, base first, each set up from its source record.
   std::uint32_t NewRecords(const LoadedFile& file, std::vector<std::span<std::uint8_t>>& out);
   std::uint32_t CopySystemFile(std::uint64_t record, Handler handler);
@@ -112,13 +111,11 @@ protected:
   bool KeepObjectIdEntry(std::span<const std::uint8_t> entry) const;
   void MergeAttributeParts(const std::vector<std::span<std::uint8_t>>& records);
   std::uint32_t CopyObjectIdIndex();
-  std::uint32_t PlaceName(std::size_t pathEnd, std::u16string_view name, bool directory, std::size_t& end);
 
   std::uint32_t WriteMetadata();
 
   bool RecordCopied(std::uint64_t record) const;
   void SetRecordCopied(std::uint64_t record);
-  std::uint32_t Failed(std::uint32_t code) const;
   std::uint64_t DestinationVolumeClusters() const;
 
   std::unique_ptr<clNtfsProcessVolume> volume;

@@ -84,7 +84,8 @@ std::uint32_t clNtfsDriveFoldersClone::CopyIndexEntry(const LoadedFile& director
   }
   if (!named) return CLONE_OK;
   std::size_t end = 0;
-  std::uint32_t r = PlaceName(pathEnd, shown != nullptr ? *shown : name.name, name.directory(), end);
+  std::uint32_t r =
+      PlacePathName(pathEnd, shown != nullptr ? *shown : name.name, name.directory(), kNtfsPathChars, end);
   if (r != CLONE_OK) return r;
   if (!process->IsIncluded(process->source->pathBuffer.c_str())) return CLONE_OK;
 

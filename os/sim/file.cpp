@@ -27,11 +27,6 @@ std::map<std::string, std::uint32_t>& Attributes() {
   return attributes;
 }
 
-bool Fail(std::uint32_t error) {
-  os::SetLastError(error);
-  return false;
-}
-
 // Whether a new opening with access and share can coexist with the ones already open.
 bool SharingAllows(const std::string& key, std::uint32_t access, std::uint32_t share) {
   for (const auto& [handle, file] : Files()) {

@@ -84,10 +84,6 @@ os::FileDacl DefaultDacl() {
   return dacl;
 }
 
-bool Fail(std::uint32_t error) {
-  os::SetLastError(error);
-  return false;
-}
 }  // namespace
 
 os::FileDacl StoredDacl(const std::string& key) {

@@ -15,6 +15,7 @@
 
 namespace os {
 namespace {
+using sim::detail::Fail;
 struct Member {
   DevInst node = 0;
   Guid deviceClass;
@@ -25,11 +26,6 @@ struct Member {
 std::map<Handle, std::vector<Member>>& Sets() {
   static std::map<Handle, std::vector<Member>> sets;
   return sets;
-}
-
-bool Fail(std::uint32_t error) {
-  SetLastError(error);
-  return false;
 }
 
 std::vector<Member>* FindSet(Handle set) {

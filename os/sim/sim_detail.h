@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/handle.h"
 #include "os/security.h"
@@ -44,6 +45,18 @@ void StoreAttributes(const std::string& key, std::uint32_t attributes);
 os::FileDacl StoredDacl(const std::string& key);
 void StoreDacl(const std::string& key, const os::FileDacl& dacl);
 void ForgetDacls(const std::string& key);
+
+// Sets LastError to error and answers false, the way the machine's calls fail.
+bool Fail(std::uint32_t error);
+std::string Upper(std::string text);
+// An interface path as the machine lists it: without "\\?\" or "\\.\", upper case.
+std::string StoredInterfacePath(std::string path);
+void Put32(std::uint8_t* b, std::uint32_t v);
+void Put64(std::uint8_t* b, std::uint64_t v);
+// A control request's output: bytes copied to out, or kErrorInsufficientBuffer when they
+// do not fit.
+bool AnswerBytes(std::uint8_t* out, std::uint32_t outBytes, const std::vector<std::uint8_t>& bytes,
+                 std::uint32_t& returned);
 
 std::string Lower(std::string_view text);
 bool EqualNoCase(std::string_view a, std::string_view b);

@@ -28,27 +28,6 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 std::uint64_t Le64(const std::vector<std::uint8_t>& b, std::size_t at) {
   return Le32(b, at) | (static_cast<std::uint64_t>(Le32(b, at + 4)) << 32);
 }
-void Put32(std::uint8_t* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put64(std::uint8_t* b, std::uint64_t v) {
-  Put32(b, static_cast<std::uint32_t>(v));
-  Put32(b + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
-bool Fail(std::uint32_t error) {
-  os::SetLastError(error);
-  return false;
-}
-
-bool Answer(std::uint8_t* out, std::uint32_t outBytes, const std::vector<std::uint8_t>& bytes,
-            std::uint32_t& returned) {
-  if (outBytes < bytes.size()) return Fail(kErrorInsufficientBuffer);
-  std::copy(bytes.begin(), bytes.end(), out);
-  returned = static_cast<std::uint32_t>(bytes.size());
-  return true;
-}
-
 // STORAGE_DEVICE_DESCRIPTOR (40 bytes) followed by the zero-terminated texts.
 std::vector<std::uint8_t> DeviceDescriptor(const SimDisk& disk) {
   std::vector<std::uint8_t> d(40, 0);
@@ -194,7 +173,7 @@ bool DiskControl(SimDisk& disk, DeviceHandle& handle, std::uint32_t code, const 
       std::vector<std::uint8_t> number(12, 0);
       Put32(number.data(), disk.params.fileDeviceType);
       Put32(number.data() + 4, static_cast<std::uint32_t>(disk.params.deviceNumber));
-      return Answer(out, outBytes, number, returned);
+      return AnswerBytes(out, outBytes, number, returned);
     }
     case kIoctlStorageQueryProperty:
       return QueryProperty(disk, in, out, outBytes, returned);
@@ -206,12 +185,12 @@ bool DiskControl(SimDisk& disk, DeviceHandle& handle, std::uint32_t code, const 
       Put32(g.data() + 12, disk.params.tracksPerCylinder);
       Put32(g.data() + 16, disk.params.sectorsPerTrack);
       Put32(g.data() + 20, disk.geometryBytesPerSector.value_or(s));
-      return Answer(out, outBytes, g, returned);
+      return AnswerBytes(out, outBytes, g, returned);
     }
     case kIoctlDiskGetLengthInfo: {
       std::vector<std::uint8_t> length(8, 0);
       Put64(length.data(), sectors * s);
-      return Answer(out, outBytes, length, returned);
+      return AnswerBytes(out, outBytes, length, returned);
     }
     case kIoctlDiskIsWritable:
       return disk.params.writable ? true : Fail(kErrorWriteProtect);
@@ -220,7 +199,7 @@ bool DiskControl(SimDisk& disk, DeviceHandle& handle, std::uint32_t code, const 
     case kIoctlScsiGetAddress: {
       const std::vector<std::uint8_t> address = {8, 0, 0, 0, disk.params.portNumber, disk.params.pathId,
                                                  disk.params.targetId, disk.params.lun};
-      return Answer(out, outBytes, address, returned);
+      return AnswerBytes(out, outBytes, address, returned);
     }
     case kIoctlScsiPassThrough:
       return PassThrough(disk, handle, in, out, outBytes, returned);

@@ -14,6 +14,8 @@
 
 namespace os::sim {
 namespace {
+using detail::Fail;
+using detail::Upper;
 constexpr std::uint32_t kCmDrpFriendlyName = 0x0D;
 constexpr char kProxyName[] = "ZARARORA";
 
@@ -28,17 +30,6 @@ struct DiskState {
 DiskState& State() {
   static DiskState state;
   return state;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-bool Fail(std::uint32_t error) {
-  os::SetLastError(error);
-  return false;
 }
 
 os::Handle NewDeviceHandle(const detail::DeviceHandle& handle) {
@@ -110,9 +101,7 @@ bool Transfer(bool write, os::Handle file, std::uint64_t offset, void* buffer, s
 }  // namespace
 
 std::string SimDisk::DevicePath() const {
-  std::string path = params.interfacePath;
-  if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) path.erase(0, 4);
-  return Upper(path);
+  return detail::StoredInterfacePath(params.interfacePath);
 }
 
 SimDisk& AddSimDisk(const SimDiskParams& params, std::unique_ptr<clImageDisk> image) {

@@ -11,6 +11,8 @@
 
 namespace os::sim {
 namespace {
+using detail::Fail;
+using detail::Upper;
 struct HidState {
   std::vector<std::unique_ptr<SimHid>> devices;
   SimHidLibrary library;
@@ -22,17 +24,6 @@ struct HidState {
 HidState& State() {
   static HidState state;
   return state;
-}
-
-bool Fail(std::uint32_t error) {
-  os::SetLastError(error);
-  return false;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 // The entry may be called: the library is loaded and has it.
@@ -50,9 +41,7 @@ SimHid* HidOfHandle(os::Handle handle) {
 }  // namespace
 
 std::string SimHid::DevicePath() const {
-  std::string path = params.interfacePath;
-  if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) path.erase(0, 4);
-  return Upper(path);
+  return detail::StoredInterfacePath(params.interfacePath);
 }
 
 SimHid& AddSimHid(const SimHidParams& params) {

@@ -14,6 +14,9 @@
 
 namespace os::sim {
 namespace {
+using detail::Fail;
+using detail::Upper;
+using detail::Put32;
 constexpr char kUsbClassKey[] = "{36FC9E60-C465-11CF-8056-444553540000}";
 constexpr char kHubInterface[] = "#{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
 constexpr char kControllerInterface[] = "#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}";
@@ -39,12 +42,6 @@ UsbState& State() {
   return state;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::string Hex4(std::uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", value);
@@ -64,19 +61,10 @@ void Put16(std::uint8_t* at, std::uint16_t v) {
   at[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at) {
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= std::uint32_t{in[at + i]} << (8 * i);
   return v;
-}
-
-bool Fail(std::uint32_t error) {
-  os::SetLastError(error);
-  return false;
 }
 
 // A name record: header bytes (kept as the caller's input gave them), ActualLength at

@@ -13,6 +13,11 @@
 
 namespace os::sim {
 namespace {
+using detail::Fail;
+using detail::Upper;
+using detail::Put32;
+using detail::Put64;
+using detail::AnswerBytes;
 struct VolumeState {
   std::vector<std::unique_ptr<SimVolume>> volumes;
 };
@@ -22,34 +27,7 @@ VolumeState& State() {
   return state;
 }
 
-bool Fail(std::uint32_t error) {
-  os::SetLastError(error);
-  return false;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-void Put32(std::uint8_t* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put64(std::uint8_t* b, std::uint64_t v) {
-  Put32(b, static_cast<std::uint32_t>(v));
-  Put32(b + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
-bool Answer(std::uint8_t* out, std::uint32_t outBytes, const std::vector<std::uint8_t>& bytes,
-            std::uint32_t& returned) {
-  if (outBytes < bytes.size()) return Fail(kErrorInsufficientBuffer);
-  std::copy(bytes.begin(), bytes.end(), out);
-  returned = static_cast<std::uint32_t>(bytes.size());
-  return true;
-}
 
 // The present volume of a root ("X:\", "X:" or "X") by its letter.
 SimVolume* VolumeOfRoot(const char* root) {
@@ -114,9 +92,7 @@ bool DiskExtents(const SimVolume& volume, std::uint8_t* out, std::uint32_t outBy
 }  // namespace
 
 std::string SimVolume::DevicePath() const {
-  std::string path = params.interfacePath;
-  if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) path.erase(0, 4);
-  return Upper(path);
+  return detail::StoredInterfacePath(params.interfacePath);
 }
 
 SimVolume& AddSimVolume(const SimVolumeParams& params) {
@@ -201,22 +177,22 @@ bool VolumeControl(SimVolume& volume, std::uint32_t code, const std::vector<std:
         b[2 + 2 * i] = static_cast<std::uint8_t>(name[i]);
         b[3 + 2 * i] = static_cast<std::uint8_t>(name[i] >> 8);
       }
-      return Answer(out, outBytes, b, returned);
+      return AnswerBytes(out, outBytes, b, returned);
     }
     case kIoctlStorageGetDeviceNumber: {
       if (!p.deviceNumber) return Fail(kErrorInvalidFunction);
       std::vector<std::uint8_t> b(12, 0);
       Put32(b.data(), p.deviceType);
       Put32(b.data() + 4, static_cast<std::uint32_t>(*p.deviceNumber));
-      return Answer(out, outBytes, b, returned);
+      return AnswerBytes(out, outBytes, b, returned);
     }
     case kIoctlVolumeGetVolumeDiskExtents:
       return DiskExtents(volume, out, outBytes, returned);
     case kIoctlDiskGetPartitionInfo:
-      return p.partitionInfo ? Answer(out, outBytes, PartitionInformation(*p.partitionInfo), returned)
+      return p.partitionInfo ? AnswerBytes(out, outBytes, PartitionInformation(*p.partitionInfo), returned)
                              : Fail(kErrorInvalidFunction);
     case kIoctlDiskGetPartitionInfoEx:
-      return p.partitionInfoEx ? Answer(out, outBytes, PartitionInformationEx(*p.partitionInfoEx), returned)
+      return p.partitionInfoEx ? AnswerBytes(out, outBytes, PartitionInformationEx(*p.partitionInfoEx), returned)
                                : Fail(kErrorInvalidFunction);
     case kIoctlDiskGetDriveGeometry:
     case kIoctlCdromGetDriveGeometry: {
@@ -228,7 +204,7 @@ bool VolumeControl(SimVolume& volume, std::uint32_t code, const std::vector<std:
       Put32(g.data() + 12, 255);
       Put32(g.data() + 16, 63);
       Put32(g.data() + 20, p.bytesPerSector);
-      return Answer(out, outBytes, g, returned);
+      return AnswerBytes(out, outBytes, g, returned);
     }
     default:
       (void)in;

@@ -1,7 +1,6 @@
 #pragma once
-// An NTFS folders clone from a volume image (read only, the whole file is the partition)
-// to a partition of the same length at LBA 2048 of a new image disk, set up the way the
-// run sets it up, and the NTFS tools that judge the outcome.
+// An NTFS folders clone from a volume image onto an image disk, a clone in memory, and
+// the NTFS tools that judge the outcome.
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
@@ -15,75 +14,21 @@
 #include "engine/ntfs_folders_clone.h"
 #include "devices/disk_sector.h"
 #include "os/sim/image_disk.h"
+#include "tests/support/image_clone_rig.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvtest {
 
-inline std::string ShellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-class NtfsCloneRig {
+class NtfsCloneRig : public ImageCloneRig<clNtfsDriveFoldersClone> {
 public:
-  static constexpr std::uint64_t kStart = 2048;
-  static constexpr std::uint64_t kMargin = 64;
-  static constexpr std::uint8_t kOutside = 0x5A;
-
   NtfsCloneRig(const std::filesystem::path& sourceImage, const std::filesystem::path& work)
-      : destinationImage(work / "disk.img") {
-    source = clImageDisk::Open(sourceImage.string(), 512, 1, true);
-    if (!source) return;
-    length = source->GetSectorCount();
-    destination = clImageDisk::Create(destinationImage.string(), 512, kStart + length + kMargin, 2);
+      : ImageCloneRig(sourceImage, work, 512) {
     if (!destination) return;
-    std::vector<std::uint8_t> fill(kMargin * 512, kOutside);
-    destination->Write(kStart - kMargin, fill.data(), kMargin);
-    destination->Write(kStart + length, fill.data(), kMargin);
-    process.source = std::make_unique<clCloneDiskDriveRead>();
-    process.source->Bind(source.get(), 0, length);
-    process.source->BindSourceEntry(&entry);
-    process.destination = std::make_unique<clFixedDiskDriveWrite>();
-    process.destination->Bind(destination.get(), kStart, length);
-    step.parent = &root;
-    process.step = &step;
+    BindChannels();
     clone = std::make_unique<clNtfsDriveFoldersClone>(&process);
     ready = process.source->Open();
   }
-
-  std::uint32_t Clone() {
-    prepared = clone->Prepare();
-    if (prepared != CLONE_OK) return prepared;
-    return clone->Run();
-  }
-
-  bool Extract(const std::filesystem::path& to) const {
-    return Run("dd status=none conv=sparse bs=1M iflag=skip_bytes,count_bytes if=" + ShellQuoted(destinationImage.string()) +
-               " of=" + ShellQuoted(to.string()) + " skip=" + std::to_string(kStart * 512) +
-               " count=" + std::to_string(length * 512)) == 0;
-  }
-
-  bool OutsideUntouched() {
-    std::vector<std::uint8_t> b(kMargin * 512);
-    for (const std::uint64_t at : {kStart - kMargin, kStart + length}) {
-      if (!destination->Read(at, b.data(), kMargin)) return false;
-      if (!std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == kOutside; })) return false;
-    }
-    return true;
-  }
-
-  std::filesystem::path destinationImage;
-  std::unique_ptr<clImageDisk> source, destination;
-  std::uint64_t length = 0;
-  PartitionEntry entry;
-  clKestovarProcess process;
-  clStep root;
-  clDriveCopyStep step;
-  std::unique_ptr<clNtfsDriveFoldersClone> clone;
-  bool ready = false;
-  std::uint32_t prepared = 0;
 };
 
 // A disk held in memory. Writes outside [writeFirst, writeEnd) are refused and counted.

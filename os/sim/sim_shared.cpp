@@ -1,0 +1,39 @@
+// Small pieces every area of the simulated machine answers with.
+#include <algorithm>
+
+#include "os/sim/sim_detail.h"
+
+namespace os::sim::detail {
+bool Fail(std::uint32_t error) {
+  os::SetLastError(error);
+  return false;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string StoredInterfacePath(std::string path) {
+  if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) path.erase(0, 4);
+  return Upper(path);
+}
+
+void Put32(std::uint8_t* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void Put64(std::uint8_t* b, std::uint64_t v) {
+  Put32(b, static_cast<std::uint32_t>(v));
+  Put32(b + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+bool AnswerBytes(std::uint8_t* out, std::uint32_t outBytes, const std::vector<std::uint8_t>& bytes,
+                 std::uint32_t& returned) {
+  if (outBytes < bytes.size()) return Fail(kErrorInsufficientBuffer);
+  std::copy(bytes.begin(), bytes.end(), out);
+  returned = static_cast<std::uint32_t>(bytes.size());
+  return true;
+}
+}  // namespace os::sim::detail
