@@ -191,7 +191,7 @@ timed() {
 reference_copy() {
   local w=$1 r=$2 bytes
   if [ "$r" = warm ]; then
-    bytes=$(awk -F, -v w="$w" '$1 == w && $2 == "kestovar-clone" { b = $12 } END { print b + 0 }' "$work/warm.csv")
+    bytes=$(awk -F, -v w="$w" '$1 == w && $2 == "kestovar-clone" { b = $12 } END { printf "%.0f", b }' "$work/warm.csv")
     [ "$bytes" -gt 0 ] || { rm -f "$work/reference.bin"; return 0; }
     head -c "$bytes" /dev/urandom >"$work/reference.bin"
   fi
