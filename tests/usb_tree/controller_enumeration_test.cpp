@@ -10,14 +10,14 @@ namespace {
 using usbtree::Device;
 using os::sim::SimUsbControllerParams;
 
-struct ControllerSpec {
+struct ControllerSetup {
   int hcdNumber;
   bool hasInterface;
 };
 
 struct ControllerCase {
   const char* name;
-  std::vector<ControllerSpec> machine;
+  std::vector<ControllerSetup> machine;
   // Per controller found, in list order: device number, and whether its path is the
   // interface path (else "HCDn").
   std::vector<std::pair<std::int32_t, bool>> expected;
@@ -28,10 +28,10 @@ class Controllers : public usbtree::UsbTreeTest, public ::testing::WithParamInte
 TEST_P(Controllers, AreListedOnceByDriverKey) {
   const ControllerCase& c = GetParam();
   std::vector<os::sim::SimUsbController*> made;
-  for (const ControllerSpec& spec : c.machine) {
+  for (const ControllerSetup& setup : c.machine) {
     SimUsbControllerParams params;
-    params.hcdNumber = spec.hcdNumber;
-    params.hasInterface = spec.hasInterface;
+    params.hcdNumber = setup.hcdNumber;
+    params.hasInterface = setup.hasInterface;
     made.push_back(&os::sim::AddSimUsbController(params));
   }
   // A second enumeration finds nothing new.
