@@ -24,7 +24,7 @@
 #include "engine/ntfs_loaded_file.h"
 #include "engine/ntfs_result.h"
 #include "tests/ntfs/ntfs_clone_rig.h"
-#include "tests/ntfs/ntfs_clone_volumes.h"
+#include "tests/ntfs/ntfs_tool_volumes.h"
 
 namespace {
 

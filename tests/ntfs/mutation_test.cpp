@@ -22,7 +22,7 @@
 #include "engine/ntfs_record.h"
 #include "tests/ntfs/ntfs_builder.h"
 #include "tests/ntfs/ntfs_clone_rig.h"
-#include "tests/ntfs/ntfs_clone_volumes.h"
+#include "tests/ntfs/ntfs_tool_volumes.h"
 
 namespace {
 

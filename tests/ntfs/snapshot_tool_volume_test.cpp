@@ -8,9 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include "common/byte_order.h"
 #include "engine/kestovar_process.h"
@@ -22,6 +19,7 @@
 #include "os/file.h"
 #include "os/sim/image_disk.h"
 #include "os/sim/sim_machine.h"
+#include "tests/ntfs/ntfs_tool_volumes.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,34 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The volumes of make_ntfs_volumes.sh, made once per build folder; null with the reason
-// in `why` when they cannot be made here.
+// The volumes of make_ntfs_volumes.sh; null with the reason in `why` when they cannot be
+// made here or cannot be judged (The Sleuth Kit reads them back).
 const fs::path* Volumes(std::string& why) {
-  static fs::path dir;
-  static std::string reason;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-#ifdef _WIN32
-    reason = "the NTFS tools run on Linux only";
-#else
-    if (!kvtest::HaveTools({"icat", "mkfs.fat"})) {
-      reason = "The Sleuth Kit or mkfs.fat is missing";
-    } else {
-      const char* binary = std::getenv("KV_BINARY_DIR");
-      dir = fs::path(binary != nullptr ? binary : fs::temp_directory_path().string()) / "ntfs_volumes";
-      const std::string script = (kvtest::SourceDir() / "tests/fixtures/make_ntfs_volumes.sh").string();
-      const int status = kvtest::Run("bash '" + script + "' '" + dir.string() + "' >/dev/null 2>&1");
-      if (status != 0) {
-        reason = WIFEXITED(status) && WEXITSTATUS(status) == 77 ? "mkntfs or the ntfs-3g driver is not usable here"
-                                                                  : "FAIL: the volume script failed";
-      }
-    }
-    if (!reason.empty()) dir.clear();
-#endif
+#ifndef _WIN32
+  if (!kvtest::HaveTools({"icat", "mkfs.fat"})) {
+    why = "The Sleuth Kit or mkfs.fat is missing";
+    return nullptr;
   }
-  why = reason;
-  return dir.empty() ? nullptr : &dir;
+#endif
+  return kvtest::NtfsVolumes(why);
 }
 
 // `icat` of one attribute (record-type-id) of the image.

@@ -12,11 +12,9 @@
 #include <set>
 #include <sstream>
 #include <string>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include "common/byte_order.h"
+#include "common/utf8_text.h"
 #include "engine/drive_kestovar_process.h"
 #include "engine/ntfs_file_name.h"
 #include "engine/ntfs_geometry.h"
@@ -27,62 +25,13 @@
 #include "engine/ntfs_record.h"
 #include "engine/ntfs_result.h"
 #include "os/sim/image_disk.h"
+#include "tests/ntfs/ntfs_tool_volumes.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The volumes, made once per build folder and kept while the script is unchanged; null
-// with the reason in `why` when they cannot be made here.
-const fs::path* Volumes(std::string& why) {
-  static fs::path dir;
-  static std::string reason;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-#ifdef _WIN32
-    reason = "the NTFS tools run on Linux only";
-#else
-    const char* binary = std::getenv("KV_BINARY_DIR");
-    dir = fs::path(binary != nullptr ? binary : fs::temp_directory_path().string()) / "ntfs_volumes";
-    const std::string script = (kvtest::SourceDir() / "tests/fixtures/make_ntfs_volumes.sh").string();
-    const int status = kvtest::Run("bash '" + script + "' '" + dir.string() + "' >/dev/null 2>&1");
-    if (status != 0) {
-      reason = WIFEXITED(status) && WEXITSTATUS(status) == 77 ? "mkntfs or the ntfs-3g driver is not usable here"
-                                                                : "FAIL: the volume script failed";
-      dir.clear();
-    }
-#endif
-  }
-  why = reason;
-  return dir.empty() ? nullptr : &dir;
-}
-
-std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 using Listing = std::set<std::pair<std::uint64_t, std::string>>;
 
@@ -164,7 +113,7 @@ class NtfsToolVolume : public testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
     std::string why;
-    const fs::path* dir = Volumes(why);
+    const fs::path* dir = kvtest::NtfsVolumes(why);
     if (dir == nullptr) {
       if (why.rfind("FAIL", 0) == 0) FAIL() << why;
       GTEST_SKIP() << why;
@@ -198,7 +147,7 @@ protected:
         EXPECT_TRUE(ParseFileName(EntryKey(entry), name));
         EXPECT_EQ(name.parent, file.reference);
         if (name.nameSpace == 2 || name.name == u".") continue;
-        out.insert({EntryReference(entry) & 0xFFFFFFFFFFFF, Utf8(name.name)});
+        out.insert({EntryReference(entry) & 0xFFFFFFFFFFFF, Utf16ToUtf8(name.name)});
       }
       EXPECT_EQ(entries.result(), NTFS_OK);
     };
