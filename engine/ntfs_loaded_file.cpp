@@ -151,12 +151,12 @@ std::uint32_t ReadMftRecord(clNtfsVolume& volume, std::uint64_t number, RecordHo
   if (!record) return NTFS_NO_MEMORY;
   const std::span<std::uint8_t> bytes(record.get(), recordBytes);
   if (within == 0 && recordBytes % bps == 0) {
-    if (!ReadMetaSectors(volume, volume.source.mftExtents, bytes, first, sectors)) return NTFS_READ_FAILED;
+    if (!ReadMftSectors(volume, bytes, first, sectors)) return NTFS_READ_FAILED;
   } else {
     BlockPtr<std::uint8_t> staging = AllocBlock<std::uint8_t>(std::uint64_t{sectors} * bps);
     if (!staging) return NTFS_NO_MEMORY;
     const std::span<std::uint8_t> s(staging.get(), std::size_t{sectors} * bps);
-    if (!ReadMetaSectors(volume, volume.source.mftExtents, s, first, sectors)) return NTFS_READ_FAILED;
+    if (!ReadMftSectors(volume, s, first, sectors)) return NTFS_READ_FAILED;
     std::memcpy(bytes.data(), s.data() + within, recordBytes);
   }
   if (!ValidateFileRecord(bytes)) return NTFS_INVALID;

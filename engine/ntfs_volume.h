@@ -8,6 +8,7 @@
 #include "common/alloc.h"
 #include "engine/custom_drive_read.h"
 #include "engine/extent_list.h"
+#include "engine/ntfs_mft_read_ahead.h"
 
 class clDriveKestovarProcess;
 
@@ -27,6 +28,7 @@ public:
   std::uint64_t VolumeClusters() const;
 
   clCustomDriveRead& source;
+  MftReadAhead mftReadAhead;
 };
 
 // Metadata through the process's ReadSourceMeta.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "os/file.h"
+#include "os/sim/image_file.h"
 #include "os/sim/sim_detail.h"
 
 namespace os::sim::detail {
@@ -15,7 +16,8 @@ struct OpenFile {
   std::uint32_t access = 0;
   std::uint32_t share = 0;
   std::uint64_t position = 0;
-  std::unique_ptr<std::fstream> stream;  // none for a volume
+  // Unbuffered positioned I/O, as ReadFile and WriteFile are; none for a volume.
+  std::unique_ptr<clImageFile> stream;
 };
 
 std::map<os::Handle, OpenFile>& Files() {
@@ -237,10 +239,8 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share, 
     if (!made) return failed(kErrorAccessDenied);
     StoreAttributes(p.key, attributes == kFileAttributeNormal ? 0 : attributes);
   }
-  std::ios::openmode mode = std::ios::binary | std::ios::in;
-  if (writes) mode |= std::ios::out;
-  auto stream = std::make_unique<std::fstream>(p.host, mode);
-  if (!*stream) return failed(kErrorAccessDenied);
+  auto stream = std::make_unique<clImageFile>();
+  if (!stream->Open(p.host, !writes)) return failed(kErrorAccessDenied);
   const Handle handle = NewHandle();
   Files()[handle] = OpenFile{p, access, share, 0, std::move(stream)};
   // Like Windows: success, yet the thread learns that the file was already there.
@@ -280,12 +280,10 @@ bool ReadFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& don
   OpenFile* f = FindFile(file);
   if (!f) return false;
   if (!(f->access & kGenericRead)) return Fail(kErrorAccessDenied);
-  f->stream->clear();
-  f->stream->seekg(static_cast<std::streamoff>(f->position));
-  f->stream->read(static_cast<char*>(buffer), count);
-  done = static_cast<std::uint32_t>(f->stream->gcount());
+  std::uint64_t got = 0;
+  if (!f->stream->ReadUpTo(f->position, buffer, count, got)) return Fail(kErrorAccessDenied);
+  done = static_cast<std::uint32_t>(got);
   f->position += done;
-  f->stream->clear();
   return true;
 }
 
@@ -294,11 +292,7 @@ bool WriteFile(Handle file, const void* buffer, std::uint32_t count, std::uint32
   OpenFile* f = FindFile(file);
   if (!f) return false;
   if (!(f->access & kGenericWrite)) return Fail(kErrorAccessDenied);
-  f->stream->clear();
-  f->stream->seekp(static_cast<std::streamoff>(f->position));
-  f->stream->write(static_cast<const char*>(buffer), count);
-  f->stream->flush();
-  if (!*f->stream) return Fail(112);  // ERROR_DISK_FULL: the host refused the bytes
+  if (!f->stream->WriteAt(f->position, buffer, count)) return Fail(112);  // ERROR_DISK_FULL: the host refused the bytes
   done = count;
   f->position += count;
   return true;

@@ -23,7 +23,10 @@ constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_lim
 bool FitsFile(std::uint64_t offset, std::uint64_t bytes) { return offset <= kMaxOffset && bytes <= kMaxOffset - offset; }
 
 #ifdef _WIN32
-int OpenFd(const std::string& path, int flags) { return _open(path.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
+// Wide names, so that a host path outside the code page still opens.
+int OpenFd(const std::filesystem::path& path, int flags) {
+  return _wopen(path.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
 void CloseFd(int fd) { _close(fd); }
 std::int64_t SeekEnd(int fd) { return _lseeki64(fd, 0, SEEK_END); }
 
@@ -46,7 +49,7 @@ constexpr int kReadOnly = _O_RDONLY;
 constexpr int kReadWrite = _O_RDWR;
 constexpr int kCreate = _O_RDWR | _O_CREAT | _O_TRUNC;
 #else
-int OpenFd(const std::string& path, int flags) {
+int OpenFd(const std::filesystem::path& path, int flags) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
@@ -76,13 +79,13 @@ constexpr int kCreate = O_RDWR | O_CREAT | O_TRUNC;
 #endif
 }  // namespace
 
-bool clImageFile::Open(const std::string& path, bool readOnly) {
+bool clImageFile::Open(const std::filesystem::path& path, bool readOnly) {
   Close();
   fd_ = OpenFd(path, readOnly ? kReadOnly : kReadWrite);
   return fd_ >= 0;
 }
 
-bool clImageFile::Create(const std::string& path, std::uint64_t bytes) {
+bool clImageFile::Create(const std::filesystem::path& path, std::uint64_t bytes) {
   Close();
   if (bytes > kMaxOffset) return false;
   fd_ = OpenFd(path, kCreate);
@@ -108,13 +111,21 @@ bool clImageFile::Size(std::uint64_t& bytes) {
 }
 
 bool clImageFile::ReadAt(std::uint64_t offset, void* buffer, std::uint64_t bytes) {
+  std::uint64_t done = 0;
+  return ReadUpTo(offset, buffer, bytes, done) && done == bytes;
+}
+
+bool clImageFile::ReadUpTo(std::uint64_t offset, void* buffer, std::uint64_t bytes, std::uint64_t& done) {
+  done = 0;
   if (fd_ < 0 || !FitsFile(offset, bytes)) return false;
   auto* p = static_cast<std::uint8_t*>(buffer);
   while (bytes > 0) {
     const std::uint64_t piece = bytes < kMaxPiece ? bytes : kMaxPiece;
     const std::int64_t n = ReadPiece(fd_, offset, p, piece);
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) break;
     p += n;
+    done += static_cast<std::uint64_t>(n);
     offset += static_cast<std::uint64_t>(n);
     bytes -= static_cast<std::uint64_t>(n);
   }

@@ -2,7 +2,7 @@
 // Positioned 64-bit reads and writes on a regular file or a block device, the same on
 // Linux and on Windows (where a 32-bit build has no 64-bit off_t).
 #include <cstdint>
-#include <string>
+#include <filesystem>
 
 class clImageFile {
 public:
@@ -11,10 +11,10 @@ public:
   clImageFile(const clImageFile&) = delete;
   clImageFile& operator=(const clImageFile&) = delete;
 
-  bool Open(const std::string& path, bool readOnly);
+  bool Open(const std::filesystem::path& path, bool readOnly);
   // Creates or truncates path and makes it `bytes` long without writing the body, so
   // the file stays sparse where the file system allows; leaves it open read-write.
-  bool Create(const std::string& path, std::uint64_t bytes);
+  bool Create(const std::filesystem::path& path, std::uint64_t bytes);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -23,6 +23,8 @@ public:
   // All bytes or failure: a short transfer (end of file) fails.
   bool ReadAt(std::uint64_t offset, void* buffer, std::uint64_t bytes);
   bool WriteAt(std::uint64_t offset, const void* buffer, std::uint64_t bytes);
+  // Up to `bytes`, fewer at the end of the file (done tells how many).
+  bool ReadUpTo(std::uint64_t offset, void* buffer, std::uint64_t bytes, std::uint64_t& done);
 
 private:
   int fd_ = -1;
