@@ -10,9 +10,13 @@
 #   KV_BENCH_CLONE=FILE    a kestovar-clone already built (default: built by the native preset)
 #   KV_BENCH_ONLY=REGEX    run only the workloads whose name matches
 #   KV_BENCH_KEEP=1        keep the images of a previous run made at the same scale
+#   KV_BENCH_CACHE=MODE    cold: the page cache is dropped before every timed run (the
+#                          default where /proc/sys/vm/drop_caches is writable), as a clone
+#                          of a real disk finds it; warm: the run's source is read once,
+#                          untimed, just before every timed run
 #
-# Caches are warm (the warm-up reads every source), destinations are made afresh before
-# each run and `sync` runs between runs, untimed, so no run pays for another's writes.
+# Every run starts from the same cache state, whichever tool ran before it; destinations
+# are made afresh and `sync` runs between runs, untimed, so no run pays for another's writes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/bench
@@ -20,6 +24,15 @@ work=${KV_BENCH_DIR:-$root/build/bench}
 reps=${KV_BENCH_REPS:-3}
 scale=${KV_BENCH_SCALE:-full}
 only=${KV_BENCH_ONLY:-.}
+cache=${KV_BENCH_CACHE:-}
+if [ -z "$cache" ]; then
+  cache=warm; [ -w /proc/sys/vm/drop_caches ] && cache=cold
+fi
+case $cache in
+  cold) [ -w /proc/sys/vm/drop_caches ] || { echo "KV_BENCH_CACHE=cold needs a writable /proc/sys/vm/drop_caches" >&2; exit 2; } ;;
+  warm) ;;
+  *) echo "KV_BENCH_CACHE: cold or warm" >&2; exit 2 ;;
+esac
 export PATH=$PATH:/usr/sbin:/sbin
 case $scale in
   small) div=16 ;;
@@ -28,7 +41,7 @@ case $scale in
 esac
 
 # --- packages ---------------------------------------------------------------------------
-need=(partclone fsarchiver ntfs-3g dosfstools mtools gnuplot-nox valgrind fdisk e2fsprogs python3 time)
+need=(binutils partclone fsarchiver ntfs-3g dosfstools mtools gnuplot-nox valgrind fdisk e2fsprogs python3 time)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -49,6 +62,10 @@ fi
 [ -x "$clone" ] || { echo "no kestovar-clone at $clone" >&2; exit 1; }
 
 mkdir -p "$work"
+# The program as users get it, without debug sections (a cold start would read them), and
+# a copy of its own, so that a rebuild during the run changes nothing.
+strip -o "$work/kestovar-clone" "$clone"
+clone=$work/kestovar-clone
 img=$work/images
 mkdir -p "$img"
 stamp="scale=$scale $(sha1sum "$0" | cut -c1-12)"
@@ -174,11 +191,25 @@ make_disk() {
 out=$work/out
 fresh() { rm -rf "$out"; mkdir -p "$out"; }
 
+# The source of the next timed run: what `settle` reads in the warm mode.
+source_file=
+
+# The same cache state before every timed run, whatever ran before.
+settle() {
+  sync
+  if [ "$cache" = cold ]; then
+    echo 3 >/proc/sys/vm/drop_caches
+  elif [ -n "$source_file" ]; then
+    cat "$source_file" >/dev/null
+  fi
+}
+
 # WORKLOAD TOOL REP COMMAND...: one timed run (REP "warm" is run and not kept).
 timed() {
   local w=$1 t=$2 r=$3; shift 3
   local dest=$raw; [ "$r" = warm ] && dest=$work/warm.csv
   echo "== $w $t $r: $*" >>"$log"
+  settle
   if ! python3 "$bench/measure.py" "$dest" "$w" "$t" "$r" -- "$@"; then
     echo "  $w: $t failed (see $log)" >&2
     return 1
@@ -186,8 +217,7 @@ timed() {
 }
 
 # WORKLOAD REP: the machine's own limit for the workload, a plain sequential copy of as
-# many bytes as kestovar-clone wrote in its warm-up (the used data and the new metadata),
-# from a file read once before so that it is cached like the images.
+# many bytes as kestovar-clone wrote in its warm-up (the used data and the new metadata).
 reference_copy() {
   local w=$1 r=$2 bytes
   if [ "$r" = warm ]; then
@@ -196,6 +226,7 @@ reference_copy() {
     head -c "$bytes" /dev/urandom >"$work/reference.bin"
   fi
   [ -s "$work/reference.bin" ] || return 0
+  source_file=$work/reference.bin
   fresh; timed "$w" "sequential copy" "$r" dd if="$work/reference.bin" of="$out/r.img" bs=1M status=none || :; sync
 }
 
@@ -207,9 +238,11 @@ run_partition_workload() {
   size=$(stat -c %s "$part"); dsize=$(stat -c %s "$disk")
   echo "-- $w"
   for r in warm $(seq 1 "$reps"); do
+    source_file=$disk
     fresh; truncate -s "$dsize" "$out/disk.img"
     timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
     reference_copy "$w" "$r"
+    source_file=$part
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$part" of="$out/p.img" bs=1M conv=sparse status=none || :; sync
     fresh; timed "$w" "dd" "$r" dd if="$part" of="$out/p.img" bs=1M status=none || :; sync
     # A file target has no device size to check, hence -C; it is made beforehand, as
@@ -229,6 +262,7 @@ run_partition_workload() {
       # read it, so it stops here when the mount is not allowed.
       if timed "$w" "fsarchiver savefs" "$r" fsarchiver savefs $fsa_opt "$out/a.fsa" "$src"; then
         sync
+        source_file=$out/a.fsa
         timed "$w" "fsarchiver restfs" "$r" fsarchiver restfs "$out/a.fsa" "id=0,dest=$dst" || :; sync
       else
         fsa_off=1
@@ -245,9 +279,11 @@ run_disk_workload() {
   dsize=$(stat -c %s "$disk")
   echo "-- $w"
   for r in warm $(seq 1 "$reps"); do
+    source_file=$disk
     fresh; truncate -s "$dsize" "$out/disk.img"
     timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
     reference_copy "$w" "$r"
+    source_file=$disk
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$disk" of="$out/d.img" bs=1M conv=sparse status=none || :; sync
     fresh; timed "$w" "dd" "$r" dd if="$disk" of="$out/d.img" bs=1M status=none || :; sync
   done
@@ -303,7 +339,7 @@ for g in 1 2 4; do
 done
 
 echo
-echo "kestovar-clone against its peers ($scale scale, median of $reps after a warm-up; MiB = 2^20 bytes)"
+echo "kestovar-clone against its peers ($scale scale, $cache cache, median of $reps after a warm-up; MiB = 2^20 bytes)"
 echo "read/written: bytes through read/write calls; disk read/written: bytes that reached storage"
 python3 "$bench/report.py" "$raw" "$work/results.csv" "$work/results.png"
 for n in "${notes[@]}"; do echo "note: $n"; done
