@@ -18,7 +18,8 @@ std::uint32_t clCustomDriveClone::RunWalk() {
     process->ReleaseBuffer();
     return CLONE_NO_MEMORY;
   }
-  const std::uint32_t result = Walk();
+  std::uint32_t result = Walk();
+  if (result == CLONE_OK && !process->FlushWrites()) result = Failed(CLONE_WRITE_ERROR);
   if (result != CLONE_OK) {
     RefreshStep(process->step);
   } else {

@@ -37,7 +37,8 @@ bool clDriveKestovarProcess::ReadSourceExtents(const ExtentList& extents, std::s
 bool clDriveKestovarProcess::WriteDestinationData(std::uint64_t sector, std::span<const std::uint8_t> data,
                                                   std::uint32_t count) {
   if (clCustomFileSystemDriveProcess::WriteDestinationData(sector, data, count)) return true;
-  if (!destination) return false;
+  // The channel writes at once: what is held goes first.
+  if (!destination || !FlushWrites()) return false;
   const VolumeGeometry& g = destination->geometry;
   const std::uint32_t perCluster = g.bytesPerSector == 0 ? 0 : g.clusterBytes / g.bytesPerSector;
   // The channel addresses whole clusters: a sector inside one has no cluster number, and
@@ -50,7 +51,7 @@ bool clDriveKestovarProcess::WriteDestinationData(std::uint64_t sector, std::spa
 
 bool clDriveKestovarProcess::WriteDestinationFats(std::span<const std::uint8_t> data) {
   if (clCustomFileSystemDriveProcess::WriteDestinationFats(data)) return true;
-  return destination && destination->WriteFats(data);
+  return destination && FlushWrites() && destination->WriteFats(data);
 }
 
 std::uint64_t clDriveKestovarProcess::BufferSize() {
@@ -64,7 +65,9 @@ bool clDriveKestovarProcess::PrepareBuffer() { return EnsureBuffer(BufferSize())
 void clDriveKestovarProcess::ReleaseBuffer() { FreeBuffers(); }
 
 bool clDriveKestovarProcess::WriteBoot(std::span<const std::uint8_t> data, std::uint32_t count) {
-  if (WriteDestinationRaw(0, data, count)) return true;
+  // Everything else reaches the disk before the boot sector that makes the volume whole.
+  if (!FlushWrites()) return false;
+  if (WriteDestinationRaw(0, data, count)) return FlushWrites();
   return destination && destination->WriteReserved(data, count);
 }
 

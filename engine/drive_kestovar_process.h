@@ -33,6 +33,8 @@ public:
   virtual std::uint64_t BufferSize();
   virtual bool PrepareBuffer();
   virtual void ReleaseBuffer();
+  // Sends destination writes still held back; a copy calls it before it reports success.
+  virtual bool FlushWrites() { return true; }
   // The destination's first count sectors; the only way the volume's first sector is written.
   virtual bool WriteBoot(std::span<const std::uint8_t> buffer, std::uint32_t count);
   // False for the paging, hibernation and recycle-bin entries of the volume's root and

@@ -21,13 +21,15 @@ bool clKestovarProcess::WriteDestinationRaw(std::uint64_t sector, std::span<cons
   if (!RangeFits(sector, 0, count, g.totalSectors)) return false;
   if (!RangeFits(destination->partitionStart, sector, count, std::numeric_limits<std::uint64_t>::max())) return false;
   ShowFastCopy(false);
-  if (count == 0) return true;
-  return destination->disk->Write(destination->partitionStart + sector, data.data(), count);
+  return gather_.Write(*destination->disk, destination->partitionStart + sector, data, count, g.bytesPerSector);
 }
+
+bool clKestovarProcess::FlushWrites() { return gather_.Flush(); }
 
 bool clKestovarProcess::CopyDirect(std::uint64_t sourceSector, std::uint64_t destinationSector, std::uint64_t count,
                                    clStep* copyStep) {
   if (!source || !destination || directCopier == nullptr) return false;
+  if (!gather_.Flush()) return false;
   if (source->partitionStart == kUnsetStart || destination->partitionStart == kUnsetStart) return false;
   if (destinationSector == 0) {
     // Nothing left once the volume's first sector is taken out.
@@ -62,6 +64,7 @@ bool clKestovarProcess::PrepareBuffer() {
 }
 
 void clKestovarProcess::ReleaseBuffer() {
+  gather_.Release();
   clDriveKestovarProcess::ReleaseBuffer();
   CloseSnapshot();
 }

@@ -9,6 +9,7 @@
 #include "engine/direct_copier.h"
 #include "engine/drive_kestovar_process.h"
 #include "engine/system_snapshot.h"
+#include "engine/write_gather.h"
 
 class clKestovarProcess : public clDriveKestovarProcess {
 public:
@@ -23,7 +24,9 @@ public:
                   clStep* step) override;
   bool CanCopyDirect() override;
   bool PrepareBuffer() override;
+  // Drops writes still held: a copy that ends here without FlushWrites has failed.
   void ReleaseBuffer() override;
+  bool FlushWrites() override;
   void Report(const char* text, const std::uint8_t* data, std::uint32_t length) override;
   bool ReadSourceMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
 
@@ -45,4 +48,6 @@ public:
 
 private:
   void ShowFastCopy(bool shown) const;
+
+  clWriteGather gather_;
 };

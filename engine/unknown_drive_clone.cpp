@@ -65,7 +65,7 @@ std::uint32_t clUnknownDriveClone::Run() {
   StartStep(process->step);
   std::uint32_t result = process->CopyRange(0, 0, PartitionBytes(process->source->geometry));
   if (result == CLONE_OK) {
-    if (!process->WriteBoot(process->source->bootSector, 1)) {
+    if (!process->WriteBoot(process->source->bootSector, 1) || !process->FlushWrites()) {
       result = CLONE_WRITE_ERROR;
     } else {
       FinishStep(process->step);

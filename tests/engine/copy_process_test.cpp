@@ -45,6 +45,7 @@ TEST_F(CopyProcess, CopySectorsMovesChunksOfOneMegabyteAndCountsEveryByte) {
   ExpectTotals();
   constexpr std::uint64_t kBytes = 3000 * 512;
   ASSERT_TRUE(process.CopySectors(0, 5, kBytes, &step));
+  ASSERT_TRUE(process.FlushWrites());
   for (std::uint64_t s = 0; s < 3000; s += 37) ASSERT_TRUE(Holds(5 + s, s)) << s;
   EXPECT_TRUE(Holds(5 + 2999, 2999));
   EXPECT_TRUE(Untouched(4));
@@ -56,6 +57,7 @@ TEST_F(CopyProcess, CopySectorsMovesChunksOfOneMegabyteAndCountsEveryByte) {
 TEST_F(CopyProcess, CopySectorsMovesAPartSectorAsAWholeOne) {
   ExpectTotals();
   ASSERT_TRUE(process.CopySectors(3, 0, 1000, &step));
+  ASSERT_TRUE(process.FlushWrites());
   EXPECT_TRUE(Holds(0, 3));
   EXPECT_TRUE(Holds(1, 4));
   EXPECT_TRUE(Untouched(2));
@@ -73,6 +75,7 @@ TEST_F(CopyProcess, DirectWritesRefuseTheFirstSectorThePartitionEndAndShortBuffe
   EXPECT_TRUE(destinationDisk.writes.empty());
   EXPECT_TRUE(shown.empty());
   ASSERT_TRUE(process.WriteDestinationRaw(3996, buf, 4));
+  ASSERT_TRUE(process.FlushWrites());
   EXPECT_EQ(destinationDisk.writes, (std::vector<DiskCall>{{300 + 3996, 4}}));
   EXPECT_EQ(shown, std::vector<bool>{false});
 }
@@ -131,11 +134,13 @@ TEST_F(CopyProcess, FatsGoToBothCopiesAndTheBootToTheFirstSectors) {
   d.fatBytes = 2048;
   std::vector<std::uint8_t> buf(4 * 512, 0x5A);
   ASSERT_TRUE(process.WriteDestinationFats(buf));
-  ASSERT_TRUE(process.WriteBoot(buf, 2));
-  EXPECT_EQ(destinationDisk.writes, (std::vector<DiskCall>{{302, 4}, {306, 4}, {300, 2}}));
+  ASSERT_TRUE(process.WriteBoot(buf, 2));  // sends the FATs first
+  // The copies lie side by side here: one write holds both.
+  EXPECT_EQ(destinationDisk.writes, (std::vector<DiskCall>{{302, 8}, {300, 2}}));
   d.fat2Sector = 0;
   destinationDisk.writes.clear();
   ASSERT_TRUE(process.WriteDestinationFats(buf));
+  ASSERT_TRUE(process.FlushWrites());
   EXPECT_EQ(destinationDisk.writes, (std::vector<DiskCall>{{302, 4}}));
 }
 
@@ -145,6 +150,7 @@ TEST_F(CopyProcess, ExtentsToExtentsSkipsSparseDestinationShares) {
   const ExtentList from = List({{2, 5}, {1, kSparseStart}});
   const ExtentList to = List({{1, 30}, {1, 40}, {1, kSparseStart}});
   ASSERT_TRUE(process.CopyExtentsToExtents(from, to, &step));
+  ASSERT_TRUE(process.FlushWrites());
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(Holds(112 + i, 12 + i)) << i;
     EXPECT_TRUE(Holds(152 + i, 16 + i)) << i;
@@ -158,6 +164,7 @@ TEST_F(CopyProcess, ExtentsToLargerDestinationClustersCopyTheWholeFile) {
   const ExtentList from = List({{4, 5}});  // 8 KiB in 2 KiB clusters
   const ExtentList to = List({{2, 3}});    // 8 KiB in 4 KiB clusters
   ASSERT_TRUE(process.CopyExtentsToExtents(from, to, nullptr));
+  ASSERT_TRUE(process.FlushWrites());
   for (int i = 0; i < 16; ++i) EXPECT_TRUE(Holds(8 + i, 12 + i)) << i;
 }
 
@@ -167,6 +174,7 @@ TEST_F(CopyProcess, FileDataToConsecutiveClusters) {
   file.byteLength = 5000;
   const CopyFileOutcome out = process.CopyFileData(file, 20);
   ASSERT_EQ(out.result, CLONE_OK);
+  ASSERT_TRUE(process.FlushWrites());
   EXPECT_EQ(out.clustersUsed, 3u);
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(Holds(72 + i, 12 + i)) << i;
   EXPECT_TRUE(Holds(80, 28));
@@ -217,6 +225,7 @@ TEST_F(CopyProcess, CopyRangeTakesTheDockWhenItCan) {
   EXPECT_TRUE(Holds(8, 4));
   dock.able = false;  // the disks are not the dock's bays
   ASSERT_EQ(process.CopyRange(4, 100, 4096), CLONE_OK);
+  ASSERT_TRUE(process.FlushWrites());
   EXPECT_EQ(dock.calls.size(), 1u);
   EXPECT_TRUE(Holds(107, 11));
 }
@@ -246,8 +255,49 @@ TEST_F(CopyProcess, CancelOrAFailedWriteStopsTheMovement) {
 
   step.changeCallback = nullptr;
   StartStep(&root);
-  destinationDisk.badWrites.insert(310 + 3000);
+  destinationDisk.badWrites.insert(310 + 1000);  // inside the first chunk
   EXPECT_EQ(process.CopyRange(0, 0, 3 << 19), CLONE_WRITE_ERROR);
+}
+
+TEST_F(CopyProcess, WritesThatContinueEachOtherGoAsOneUpToAChunk) {
+  // 600 one-cluster files laid side by side, as a rebuilt volume of small files is:
+  // 2400 sectors in two writes, not 600.
+  for (std::uint64_t f = 0; f < 600; ++f) {
+    ExtentList file = List({{1, 3 + 7 * (f % 100)}});
+    file.byteLength = 2048;
+    ASSERT_EQ(process.CopyFileData(file, 3 + f).result, CLONE_OK) << f;
+  }
+  EXPECT_EQ(destinationDisk.writes, (std::vector<DiskCall>{{314, 2048}}));
+  // A write elsewhere sends what is held first; so does the boot sector.
+  std::vector<std::uint8_t> buf(4 * 512, 0x5A);
+  ASSERT_TRUE(process.WriteDestinationRaw(3000, buf, 4));
+  ASSERT_TRUE(process.WriteBoot(buf, 1));
+  EXPECT_EQ(destinationDisk.writes,
+            (std::vector<DiskCall>{{314, 2048}, {314 + 2048, 352}, {3300, 4}, {300, 1}}));
+  for (std::uint64_t f = 0; f < 600; f += 41) EXPECT_TRUE(Holds(4 * (3 + f) - 8, 4 * (3 + 7 * (f % 100)) - 8)) << f;
+}
+
+TEST_F(CopyProcess, HeldWritesGoBeforeTheDockCopiesAndAreDroppedWithTheBuffer) {
+  process.directCopier = &dock;
+  std::vector<std::uint8_t> buf(4 * 512, 0x5A);
+  ASSERT_TRUE(process.WriteDestinationRaw(20, buf, 4));
+  ASSERT_TRUE(process.CopyDirect(40, 40, 8, &step));
+  // The double copies by writing the destination itself: the held write came first.
+  ASSERT_FALSE(destinationDisk.writes.empty());
+  EXPECT_EQ(destinationDisk.writes.front(), (DiskCall{320, 4}));
+  EXPECT_EQ(dock.calls, (std::vector<DirectCall>{{140, 340, 8}}));
+
+  // A held write that fails shows when it is sent.
+  destinationDisk.writes.clear();
+  destinationDisk.badWrites.insert(330);
+  ASSERT_TRUE(process.WriteDestinationRaw(30, buf, 4));
+  EXPECT_FALSE(process.FlushWrites());
+  // A copy that ends without sending its held writes has failed: they are not written.
+  destinationDisk.writes.clear();
+  ASSERT_TRUE(process.WriteDestinationRaw(50, buf, 4));
+  process.ReleaseBuffer();
+  EXPECT_TRUE(process.FlushWrites());
+  EXPECT_TRUE(destinationDisk.writes.empty());
 }
 
 TEST_F(CopyProcess, ClustersAreWrittenInChunksOfOneMegabyte) {
@@ -255,6 +305,7 @@ TEST_F(CopyProcess, ClustersAreWrittenInChunksOfOneMegabyte) {
   std::vector<std::uint8_t> clusters(600 * 2048);
   for (std::size_t i = 0; i < clusters.size(); ++i) clusters[i] = static_cast<std::uint8_t>(i / 512);
   ASSERT_TRUE(process.WriteDestinationClusters(3, clusters, 600, &step));
+  ASSERT_TRUE(process.FlushWrites());
   EXPECT_EQ(destinationDisk.writes, (std::vector<DiskCall>{{314, 2048}, {314 + 2048, 352}}));
   EXPECT_TRUE(AllBytes(DestinationData(4 + 2399), 512, static_cast<std::uint8_t>(2399)));
   ExpectCounts(0, 600 * 2048);
