@@ -21,6 +21,7 @@ bool Fill(clNtfsVolume& volume, std::uint64_t location, std::uint32_t sectors) {
   if (!ahead.block) ahead.block = AllocBlock<std::uint8_t>(kMftReadAheadBytes);
   if (!ahead.block || std::uint64_t{sectors} * bps > kMftReadAheadBytes) return false;
   if (!volume.ReadMeta(location, std::span<std::uint8_t>(ahead.block.get(), std::size_t{sectors} * bps), sectors)) {
+    ahead.off = true;
     return false;
   }
   ahead.start = location;
@@ -51,7 +52,7 @@ bool ReadMftSectors(clNtfsVolume& volume, std::span<std::uint8_t> buffer, std::u
     } else {
       const std::uint64_t reach = std::min({m.sectors, window, recordSectors > at ? recordSectors - at : 0});
       if (!Holds(ahead, m.location, piece) &&
-          (reach <= piece || !Fill(volume, m.location, static_cast<std::uint32_t>(reach)))) {
+          (ahead.off || reach <= piece || !Fill(volume, m.location, static_cast<std::uint32_t>(reach)))) {
         if (!volume.ReadMeta(m.location, out, piece)) return false;
       } else {
         std::memcpy(out.data(), ahead.block.get() + (m.location - ahead.start) * bps, out.size());

@@ -18,9 +18,11 @@ struct MftReadAhead {
   BlockPtr<std::uint8_t> block;
   std::uint64_t start = 0;
   std::uint32_t sectors = 0;
+  bool off = false;  // a read ahead failed: the records are read one by one from then on
 };
 
 // count sectors of the MFT from its sector `offset` (sparse pieces as zeros), through the
 // volume's read-ahead. Reads ahead only over sectors holding the records the volume counts
-// (the snapshot holds those); a failed read-ahead falls back to the sectors asked for.
+// (the snapshot holds those); a failed read-ahead falls back to the sectors asked for and
+// ends reading ahead.
 bool ReadMftSectors(clNtfsVolume& volume, std::span<std::uint8_t> buffer, std::uint64_t offset, std::uint32_t count);

@@ -339,4 +339,34 @@ TEST(NtfsLoadMftExtents, FindsTheMftFromItsFirstClusterWithAllItsParts) {
   EXPECT_EQ(LoadMftExtents(v, 1 << 20), NTFS_INVALID);
 }
 
+// Records read in order come from one read of the MFT ahead, never past the records the
+// volume counts; when reading ahead fails, the records still arrive one by one.
+TEST(MftReadAhead, RecordsInOrderShareOneReadThatStopsAtTheCountedRecords) {
+  struct Case {
+    std::uint64_t records;
+    std::uint32_t maxReadSectors;
+    std::uint32_t reads;
+    std::uint64_t sectors;
+  };
+  for (const Case c : {Case{64, 0, 1, 128}, Case{10, 0, 1, 20}, Case{10, 2, 11, 40}}) {
+    MemoryVolume v;
+    for (std::uint32_t n = 0; n < MemoryVolume::kMftRecords; ++n) {
+      RecordSpec r;
+      r.number = n;
+      r.sequence = static_cast<std::uint16_t>(n + 1);
+      v.PutRecord(r);
+    }
+    v.mftRecordCount = c.records;
+    v.maxReadSectors = c.maxReadSectors;
+    clNtfsVolume volume(v);
+    for (std::uint32_t n = 0; n < c.records; ++n) {
+      RecordHolder record;
+      ASSERT_EQ(ReadMftRecord(volume, n, record), NTFS_OK) << n;
+      EXPECT_EQ(Get(record.bytes(), 16, 2), n + 1) << n;
+    }
+    EXPECT_EQ(v.reads, c.reads) << c.records << " " << c.maxReadSectors;
+    EXPECT_EQ(v.sectorsRead, c.sectors) << c.records << " " << c.maxReadSectors;
+  }
+}
+
 }  // namespace

@@ -269,7 +269,8 @@ public:
 
   bool ReadData(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override {
     ++reads;
-    if (failReads) return false;
+    sectorsRead += count;
+    if (failReads || (maxReadSectors != 0 && count > maxReadSectors)) return false;
     const std::uint64_t total = disk.size() / 512;
     if (sector > total || count > total - sector || buffer.size() < std::size_t{count} * 512) return false;
     std::memcpy(buffer.data(), disk.data() + sector * 512, std::size_t{count} * 512);
@@ -294,7 +295,9 @@ public:
 
   std::vector<std::uint8_t> disk;
   std::uint32_t reads = 0;
+  std::uint64_t sectorsRead = 0;
   bool failReads = false;
+  std::uint32_t maxReadSectors = 0;  // reads of more sectors fail; 0 = no limit
 };
 
 }  // namespace kvtest::ntfsb
