@@ -17,12 +17,9 @@ public:
              std::uint32_t bytesPerSector);
   // Sends what is held; false when that write failed (it is dropped either way).
   bool Flush();
-  // Forgets what is held, unwritten: for a copy that has already failed.
-  void Drop() { sectors_ = 0; }
-  // Frees the chunk as well.
+  // Forgets what is held, unwritten (a copy that ends without Flush has failed), and
+  // frees the chunk.
   void Release();
-
-  std::uint32_t HeldSectors() const { return sectors_; }
 
 private:
   BlockPtr<std::uint8_t> block_;
