@@ -196,7 +196,9 @@ source_file=
 
 # The same cache state before every timed run, whatever ran before.
 settle() {
-  sync
+  # The file system goes on freeing the output the previous run left (deleted just before)
+  # after sync returns: measured, that cost the next run up to twice its time.
+  sync; sleep 2; sync
   if [ "$cache" = cold ]; then
     echo 3 >/proc/sys/vm/drop_caches
   elif [ -n "$source_file" ]; then
