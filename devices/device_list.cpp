@@ -70,6 +70,15 @@ clDevice* clDeviceList::AddNewDevice() {
   return device;
 }
 
+bool clDeviceList::AddInterfaceDevice(os::DevInst node, const char* path) {
+  clDevice* device = AddNewDevice();
+  if (!device) return false;
+  device->devInst = node;
+  device->SetDevicePath(path);
+  device->Probe();
+  return true;
+}
+
 clDevice* clDeviceList::FindByPath(const char* path) {
   for (clDevice* d = FirstDevice(); d; d = NextDevice(d))
     if (clDevice* found = d->FindByPath(path)) return found;

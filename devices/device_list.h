@@ -39,6 +39,9 @@ public:
   // marked changed, the device becomes present, OnChanged is called. none when the
   // factory made none.
   clDevice* AddNewDevice();
+  // A new device for an interface found by the walk: its node and path (may be null) set,
+  // then probed. false when the factory made none.
+  bool AddInterfaceDevice(os::DevInst node, const char* path);
   // The first device whose FindByPath / FindByDevInst answers.
   clDevice* FindByPath(const char* path);
   clDevice* FindByDevInst(os::DevInst node);

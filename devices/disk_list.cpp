@@ -21,12 +21,7 @@ void clNtDiskList::Enumerate() {
       os::kGuidDevInterfaceDisk,
       [this](os::DevInst node, const std::optional<std::string>& path) {
         if (path && FindByPath(path->c_str())) return true;
-        clDevice* disk = AddNewDevice();
-        if (!disk) return false;
-        disk->devInst = node;
-        disk->SetDevicePath(path ? path->c_str() : nullptr);
-        disk->Probe();
-        return true;
+        return AddInterfaceDevice(node, path ? path->c_str() : nullptr);
       },
       options);
 }

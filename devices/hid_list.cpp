@@ -28,11 +28,6 @@ void clWinHidList::Enumerate() {
   if (!hasHidGuid) return;
   ForEachInterface(hidGuid, [this](os::DevInst node, const std::optional<std::string>& path) {
     if (!path || FindByDevInst(node) || FindByPath(path->c_str())) return true;
-    clDevice* hid = AddNewDevice();
-    if (!hid) return false;
-    hid->devInst = node;
-    hid->SetDevicePath(path->c_str());
-    hid->Probe();
-    return true;
+    return AddInterfaceDevice(node, path->c_str());
   });
 }

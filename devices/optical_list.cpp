@@ -11,11 +11,6 @@ void clNtOpticalList::Enumerate() {
   ForEachInterface(os::kGuidDevInterfaceCdrom, [this](os::DevInst node, const std::optional<std::string>& path) {
     if (FindByDevInst(node)) return true;
     if (path && FindByPath(path->c_str())) return true;
-    clDevice* drive = AddNewDevice();
-    if (!drive) return false;
-    drive->devInst = node;
-    drive->SetDevicePath(path ? path->c_str() : nullptr);
-    drive->Probe();
-    return true;
+    return AddInterfaceDevice(node, path ? path->c_str() : nullptr);
   });
 }
