@@ -67,7 +67,7 @@ void clDriveKestovarProcess::ReleaseBuffer() { FreeBuffers(); }
 bool clDriveKestovarProcess::WriteBoot(std::span<const std::uint8_t> data, std::uint32_t count) {
   // Everything else reaches the disk before the boot sector that makes the volume whole.
   if (!FlushWrites()) return false;
-  if (WriteDestinationRaw(0, data, count)) return FlushWrites();
+  if (WriteDestinationRaw(0, data, count)) return true;
   return destination && destination->WriteReserved(data, count);
 }
 
