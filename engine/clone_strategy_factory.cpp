@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "engine/fat_folders_clone.h"
-#include "engine/ntfs_folders_clone.h"
-#include "engine/unknown_drive_clone.h"
-#include "engine/volume_kind.h"
+#include "engine/fat/fat_folders_clone.h"
+#include "engine/ntfs/ntfs_folders_clone.h"
+#include "engine/copy/unknown_drive_clone.h"
+#include "engine/volume/volume_kind.h"
 
 std::unique_ptr<clCustomDriveClone> MakeCloneStrategy(std::uint8_t fsKind, clKestovarProcess* process) {
   try {

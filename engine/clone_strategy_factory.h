@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/custom_drive_clone.h"
+#include "engine/copy/custom_drive_clone.h"
 
 // FAT12/16/32 are rebuilt from their used data; every other kind, NTFS included for now,
 // is copied sector by sector, which is always a faithful clone. Null only when memory

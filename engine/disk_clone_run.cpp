@@ -4,13 +4,13 @@
 #include <new>
 #include <optional>
 
-#include "devices/mbr_layout.h"
-#include "engine/boot_area.h"
-#include "engine/clone_plan.h"
-#include "engine/clone_result.h"
+#include "disk/mbr_layout.h"
+#include "engine/boot/boot_area.h"
+#include "engine/plan/clone_plan.h"
+#include "engine/copy/clone_result.h"
 #include "engine/clone_strategy_factory.h"
-#include "engine/gpt_table.h"
-#include "engine/volume_kind.h"
+#include "disk/gpt_table.h"
+#include "engine/volume/volume_kind.h"
 
 namespace {
 

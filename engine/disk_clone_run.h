@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "devices/disk_sector.h"
-#include "engine/custom_drive_clone.h"
-#include "engine/idle_wait.h"
-#include "engine/kestovar_process.h"
-#include "engine/partition_entry_list.h"
-#include "engine/progress_step.h"
+#include "disk/disk_sector.h"
+#include "engine/copy/custom_drive_clone.h"
+#include "engine/copy/idle_wait.h"
+#include "engine/copy/kestovar_process.h"
+#include "engine/plan/partition_entry_list.h"
+#include "engine/copy/progress_step.h"
 
 // What the run keeps for one destination entry while it works.
 struct clPartitionCopy {

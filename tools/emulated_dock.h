@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_order.h"
-#include "common/config_manager.h"
-#include "common/os_version.h"
-#include "devices/disk_list.h"
-#include "devices/kestovar_device_list.h"
-#include "devices/nt_disk.h"
-#include "devices/usb_device.h"
-#include "devices/usb_layout.h"
-#include "os/sim/sim_bridge.h"
+#include "base/byte_order.h"
+#include "common/system/config_manager.h"
+#include "common/system/os_version.h"
+#include "devices/model/disk_list.h"
+#include "devices/dock/kestovar_device_list.h"
+#include "devices/nt/nt_disk.h"
+#include "devices/usb/usb_device.h"
+#include "devices/usb/usb_layout.h"
+#include "os/sim/devices/sim_bridge.h"
 #include "os/sim/sim_devices.h"
-#include "os/sim/sim_disks.h"
+#include "os/sim/devices/sim_disks.h"
 
 // The chips the emulated dock can carry.
 enum class EmulatedChip {

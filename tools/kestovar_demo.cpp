@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_order.h"
-#include "common/format.h"
-#include "engine/clone_disk_drive_read.h"
-#include "engine/fixed_disk_drive_write.h"
-#include "engine/partition_entry.h"
-#include "engine/progress_step.h"
-#include "os/sim/image_disk.h"
+#include "base/byte_order.h"
+#include "base/format.h"
+#include "engine/copy/clone_disk_drive_read.h"
+#include "engine/copy/fixed_disk_drive_write.h"
+#include "engine/plan/partition_entry.h"
+#include "engine/copy/progress_step.h"
+#include "os/sim/devices/image_disk.h"
 
 namespace {
 constexpr std::uint32_t kSectorSize = 512;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/disk_sector.h"
+#include "disk/disk_sector.h"
 
 struct clUnreadableRange {
   std::uint64_t first = 0;

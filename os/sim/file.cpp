@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "os/file.h"
-#include "os/sim/image_file.h"
+#include "os/sim/devices/image_file.h"
 #include "os/sim/sim_detail.h"
 
 namespace os::sim::detail {

@@ -10,8 +10,8 @@
 
 #include "os/device_io.h"
 #include "os/sim/sim_detail.h"
-#include "os/sim/sim_disk_detail.h"
-#include "os/sim/sim_usb_detail.h"
+#include "os/sim/devices/sim_disk_detail.h"
+#include "os/sim/devices/sim_usb_detail.h"
 
 namespace os {
 namespace {

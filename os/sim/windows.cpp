@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "common/byte_order.h"
+#include "base/byte_order.h"
 #include "os/device_broadcast.h"
 #include "os/sim/sim_detail.h"
 #include "os/sim/sim_windows.h"

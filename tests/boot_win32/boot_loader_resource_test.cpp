@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/boot_area.h"
-#include "engine/first_boot_loader.h"
-#include "engine/first_boot_loader_layout.h"
+#include "engine/boot/boot_area.h"
+#include "engine/boot/first_boot_loader.h"
+#include "engine/boot/first_boot_loader_layout.h"
 #include "resources/boot/first_boot_loader_resources.h"
-#include "tests/engine/memory_disk.h"
+#include "tests/engine/copy/memory_disk.h"
 
 namespace {
 

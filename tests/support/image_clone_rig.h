@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/clone_result.h"
-#include "engine/kestovar_process.h"
-#include "os/sim/image_disk.h"
+#include "engine/copy/clone_result.h"
+#include "engine/copy/kestovar_process.h"
+#include "os/sim/devices/image_disk.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 

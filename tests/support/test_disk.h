@@ -4,7 +4,7 @@
 // read and written, by 64-bit LBA.
 #include <cstdint>
 
-#include "devices/disk_sector.h"
+#include "disk/disk_sector.h"
 
 class clTestDisk : public clSectorDisk {
 public:

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/language_codes.h"
-#include "common/language_list.h"
-#include "common/message_numbers.h"
+#include "common/texts/language_codes.h"
+#include "common/texts/language_list.h"
+#include "common/texts/message_numbers.h"
 #include "os/resources.h"
 #include "resources/texts/text_resources.h"
-#include "tests/texts/table_checks.h"
+#include "tests/common/texts/table_checks.h"
 
 namespace {
 #ifdef KV_TEXTS_UNINSTALL

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "common/language_codes.h"
-#include "common/language_list.h"
-#include "common/message_numbers.h"
+#include "common/texts/language_codes.h"
+#include "common/texts/language_list.h"
+#include "common/texts/message_numbers.h"
 #include "os/win32/probe/text_lines_window.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,75 @@
+#pragma once
+// A physical disk of the NT family, reached by its interface path directly or, for a user
+// who may not open the system volume, through the raw-device proxy driver.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/model/retry_wait.h"
+#include "devices/nt/win_disk.h"
+#include "os/handle.h"
+
+// Further attempts of a failed write, and the pause before each.
+inline constexpr std::uint32_t kWriteRetries = 3;
+inline constexpr std::uint32_t kWriteRetryPauseMs = 1500;
+// The sector size when the disk tells none.
+inline constexpr std::uint32_t kDefaultSectorSize = 512;
+// "\\.\" and the path are formatted in a buffer of this size; a longer name is not opened.
+inline constexpr std::size_t kDeviceNameBytes = 1024;
+
+// The open test of a device path: it opens read/write, else read-only, else it counts as
+// there when it was refused for access.
+bool PassesOpenTest(const char* devicePath);
+
+class clNtDisk : public clWinDisk {
+public:
+  clNtDisk() = default;
+  ~clNtDisk() override;
+
+  // Creates the SCSI object, chooses direct or proxy access, reads the SCSI address, the
+  // device number, the storage descriptor (bus kind, ATA object) and the write protection.
+  void Probe() override;
+  // The OS device number of the disk, kept as it was when the request fails.
+  void UpdateDeviceNumber() override;
+  // Removed unless the path still opens (or is refused for access); a disk without a path
+  // stays while its device node is in the device tree.
+  void CheckPresent() override;
+  void CloseDevice() override;
+  void RefreshMedia() override;
+  const char* GetVendor() override;
+  const char* GetProduct() override;
+  const char* GetRevision() override;
+
+  bool GetGeometry(std::uint32_t& tracksPerCylinderOut, std::uint32_t& sectorsPerTrackOut) override;
+  // READ CAPACITY, else the geometry's BytesPerSector (0 when it says 0); 512, not kept,
+  // when neither answers.
+  std::uint32_t GetSectorSize() override;
+  // The length in bytes / sector size, else READ CAPACITY; 0 when unknown.
+  std::uint64_t GetSectorCount() override;
+  // Retried once on a fresh handle.
+  bool ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) override;
+  // Retried kWriteRetries times, each on a fresh handle after kWriteRetryPauseMs.
+  bool WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer, std::uint32_t count) override;
+  bool ClearDriveLayout(std::uint32_t signature) override;
+  bool WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries, std::uint32_t entryCount,
+                        std::uint32_t bytesPerSectorOfEntries) override;
+
+  // The cached handle, opened first when needed; invalid for a disk without a path or
+  // when the open fails (tried again at the next call).
+  os::Handle OpenHandle();
+  // The storage descriptor kept by Probe; empty when the query failed.
+  const std::vector<std::uint8_t>& Descriptor() const { return descriptor_; }
+
+  bool openThroughProxy = false;
+  clRetryWait* retryWait = nullptr;  // not owned; null = the system's sleep
+
+private:
+  bool Transfer(bool write, std::uint64_t lba, std::uint32_t sectorSize, void* buffer, std::uint32_t count);
+  bool SetLayout(const std::vector<std::uint8_t>& request);
+  bool IsWritable();
+
+  os::Handle handle_ = os::kInvalidHandle;
+  std::vector<std::uint8_t> descriptor_;
+  std::optional<std::string> vendor_, product_, revision_;
+};

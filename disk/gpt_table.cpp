@@ -1,0 +1,237 @@
+#include "disk/gpt_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "base/byte_order.h"
+#include "base/crc32.h"
+#include "disk/gpt_layout.h"
+#include "disk/partition_table.h"
+#include "engine/plan/disk_layout.h"
+#include "disk/gpt_entry_layout.h"
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+bool SectorSizeUsable(std::uint32_t bytesPerSector) {
+  return bytesPerSector >= kMinLayoutSectorSize && bytesPerSector <= kMaxLayoutSectorSize;
+}
+
+bool Allocate(Bytes& buffer, std::uint64_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() || bytes > buffer.max_size()) return false;
+  try {
+    buffer.assign(static_cast<std::size_t>(bytes), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool ReadRun(clSectorDisk& disk, std::uint64_t lba, std::uint64_t sectors, std::uint32_t bytesPerSector, Bytes& out) {
+  if (sectors > std::numeric_limits<std::uint32_t>::max()) return false;
+  if (!Allocate(out, sectors * bytesPerSector)) return false;
+  return disk.Read(lba, out.data(), static_cast<std::uint32_t>(sectors));
+}
+
+std::uint64_t SectorsFor(std::uint64_t bytes, std::uint32_t bytesPerSector) {
+  return bytes / bytesPerSector + (bytes % bytesPerSector != 0 ? 1 : 0);
+}
+
+// Entry count x size of a header, when the entry size is one we can walk and the array is
+// small and in whole 512-byte units.
+bool ArrayShape(std::span<const std::uint8_t> header, std::uint64_t& bytes) {
+  if (header.size() < gpt::kMinHeaderSize) return false;
+  const std::uint32_t entrySize = le32(header, gpt::kEntrySize);
+  if (entrySize < gptentry::kMinEntrySize || entrySize % gptentry::kEntrySizeAlign != 0) return false;
+  bytes = GptEntryArrayBytes(header);
+  return bytes <= gpttable::kMaxEntryArrayBytes && bytes % gpttable::kEntryArrayUnit == 0;
+}
+
+std::span<const std::uint8_t> HeaderOf(std::span<const std::uint8_t> table, std::size_t at) {
+  return table.subspan(at, gpttable::kHeaderBytes);
+}
+
+bool ExtentsInside(std::span<const std::uint8_t> table, std::uint64_t firstUsable, std::uint64_t lastUsable) {
+  std::vector<clGptExtent> extents;
+  if (!GptTableExtents(table, extents)) return false;
+  return std::all_of(extents.begin(), extents.end(), [&](const clGptExtent& e) {
+    return e.firstLba >= firstUsable && e.firstLba <= e.lastLba && e.lastLba <= lastUsable;
+  });
+}
+
+void PutHeaderCrc(std::span<std::uint8_t> header) {
+  const std::uint32_t size = le32(header, gpt::kHeaderSize);
+  put32(header, gpt::kHeaderCrc, 0);
+  put32(header, gpt::kHeaderCrc, Crc32(header.data(), size));
+}
+
+// One header in a sector of its own, zero past the 512 bytes it may use.
+bool HeaderSector(std::span<const std::uint8_t> header, std::uint32_t bytesPerSector, Bytes& sector) {
+  if (!Allocate(sector, bytesPerSector)) return false;
+  std::copy(header.begin(), header.end(), sector.begin());
+  return true;
+}
+}  // namespace
+
+bool ReadGptTable(clSectorDisk& disk, std::uint32_t bytesPerSector, std::uint64_t totalSectors, Bytes& table) {
+  if (!SectorSizeUsable(bytesPerSector) || totalSectors < 3) return false;
+  Bytes primarySector, backupSector, primaryArray, backupArray;
+  if (!ReadRun(disk, gpttable::kPrimaryHeaderLba, 1, bytesPerSector, primarySector)) return false;
+  const auto primary = std::span<const std::uint8_t>(primarySector).first(gpttable::kHeaderBytes);
+  if (!IsValidGptHeader(primary)) return false;
+  if (le64(primary, gpt::kMyLba) != gpttable::kPrimaryHeaderLba ||
+      le64(primary, gpt::kEntryArrayLba) != gpttable::kEntryArrayLba)
+    return false;
+  std::uint64_t arrayBytes = 0;
+  if (!ArrayShape(primary, arrayBytes)) return false;
+  const std::uint64_t arraySectors = SectorsFor(arrayBytes, bytesPerSector);
+
+  // The array fills the space between each header and the usable range exactly, and the
+  // backup array does not reach back into the primary one.
+  const std::uint64_t backupLba = le64(primary, gpt::kAlternateLba);
+  const std::uint64_t firstUsable = gpttable::kEntryArrayLba + arraySectors;
+  if (backupLba > totalSectors - 1 || backupLba < 2 * arraySectors + 2) return false;
+  const std::uint64_t lastUsable = backupLba - arraySectors - 1;
+  if (le64(primary, gpt::kFirstUsableLba) != firstUsable || le64(primary, gpt::kLastUsableLba) != lastUsable)
+    return false;
+
+  if (!ReadRun(disk, backupLba, 1, bytesPerSector, backupSector)) return false;
+  const auto backup = std::span<const std::uint8_t>(backupSector).first(gpttable::kHeaderBytes);
+  if (!IsValidGptHeader(backup) || !GptHeadersAgree(primary, backup)) return false;
+
+  if (!ReadRun(disk, gpttable::kEntryArrayLba, arraySectors, bytesPerSector, primaryArray) ||
+      !ReadRun(disk, lastUsable + 1, arraySectors, bytesPerSector, backupArray))
+    return false;
+  const auto bytes = static_cast<std::size_t>(arrayBytes);
+  if (!std::equal(primaryArray.begin(), primaryArray.begin() + bytes, backupArray.begin())) return false;
+  if (!GptEntryArrayCrcMatches(primary, primaryArray) || !GptEntryArrayCrcMatches(backup, backupArray)) return false;
+
+  Bytes out;
+  if (!Allocate(out, gpttable::kEntryArray + arrayBytes)) return false;
+  std::copy(primary.begin(), primary.end(), out.begin() + gpttable::kPrimaryHeader);
+  std::copy(backup.begin(), backup.end(), out.begin() + gpttable::kBackupHeader);
+  std::copy(primaryArray.begin(), primaryArray.begin() + bytes, out.begin() + gpttable::kEntryArray);
+  // A partition outside the usable range would overlap a header or an array once copied.
+  if (!ExtentsInside(out, firstUsable, lastUsable)) return false;
+  table = std::move(out);
+  return true;
+}
+
+std::uint64_t GptTableArrayBytes(std::span<const std::uint8_t> table) {
+  if (table.size() < gpttable::kEntryArray) return 0;
+  std::uint64_t bytes = 0;
+  if (!ArrayShape(HeaderOf(table, gpttable::kPrimaryHeader), bytes)) return 0;
+  return bytes <= table.size() - gpttable::kEntryArray ? bytes : 0;
+}
+
+std::uint64_t GptTableArraySectors(std::span<const std::uint8_t> table, std::uint32_t bytesPerSector) {
+  if (bytesPerSector == 0) return 0;
+  return SectorsFor(GptTableArrayBytes(table), bytesPerSector);
+}
+
+bool GptTableExtents(std::span<const std::uint8_t> table, std::vector<clGptExtent>& out) {
+  out.clear();
+  if (table.size() < gpttable::kEntryArray) return true;
+  const auto header = HeaderOf(table, gpttable::kPrimaryHeader);
+  const std::uint32_t entrySize = le32(header, gpt::kEntrySize);
+  if (entrySize < gptentry::kMinEntrySize) return true;
+  const auto array = table.subspan(gpttable::kEntryArray);
+  const std::uint64_t held = array.size() / entrySize;
+  const std::uint64_t count = std::min<std::uint64_t>(le32(header, gpt::kEntryCount), held);
+  try {
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const auto entry = array.subspan(static_cast<std::size_t>(i * entrySize), entrySize);
+      const std::uint64_t first = le64(entry, gptentry::kFirstLba);
+      if (first != 0) out.push_back({first, le64(entry, gptentry::kLastLba)});
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+bool RebuildGptTable(Bytes& table, std::uint32_t bytesPerSector, std::uint64_t totalSectors,
+                     const std::optional<DiskGuid>& diskGuid) {
+  if (!SectorSizeUsable(bytesPerSector) || table.size() < gpttable::kEntryArray) return false;
+  const auto primaryIn = HeaderOf(table, gpttable::kPrimaryHeader);
+  const std::uint32_t headerSize = le32(primaryIn, gpt::kHeaderSize);
+  if (headerSize < gpt::kMinHeaderSize || headerSize > gpt::kMaxHeaderSize) return false;
+  std::uint64_t arrayBytes = 0;
+  if (!ArrayShape(primaryIn, arrayBytes) || arrayBytes > table.size() - gpttable::kEntryArray) return false;
+  const std::uint64_t arraySectors = SectorsFor(arrayBytes, bytesPerSector);
+  // Room for sector 0, both headers and both arrays, with the usable range possibly empty.
+  if (totalSectors < 2 * arraySectors + 3) return false;
+  const std::uint64_t firstUsable = gpttable::kEntryArrayLba + arraySectors;
+  const std::uint64_t lastUsable = totalSectors - arraySectors - 2;
+  if (!ExtentsInside(table, firstUsable, lastUsable)) return false;
+
+  Bytes out;
+  try {
+    out = table;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const auto all = std::span<std::uint8_t>(out);
+  const auto primary = all.subspan(gpttable::kPrimaryHeader, gpttable::kHeaderBytes);
+  put64(primary, gpt::kMyLba, gpttable::kPrimaryHeaderLba);
+  put64(primary, gpt::kAlternateLba, totalSectors - 1);
+  put64(primary, gpt::kFirstUsableLba, firstUsable);
+  put64(primary, gpt::kLastUsableLba, lastUsable);
+  put64(primary, gpt::kEntryArrayLba, gpttable::kEntryArrayLba);
+  if (diskGuid) std::copy(diskGuid->begin(), diskGuid->end(), primary.begin() + gpt::kDiskGuid);
+  put32(primary, gpt::kEntryArrayCrc, Crc32(out.data() + gpttable::kEntryArray, static_cast<std::size_t>(arrayBytes)));
+
+  // The backup is the primary seen from the disk's end, so the two cannot disagree.
+  const auto backup = all.subspan(gpttable::kBackupHeader, gpttable::kHeaderBytes);
+  std::copy(primary.begin(), primary.end(), backup.begin());
+  put64(backup, gpt::kMyLba, totalSectors - 1);
+  put64(backup, gpt::kAlternateLba, gpttable::kPrimaryHeaderLba);
+  put64(backup, gpt::kEntryArrayLba, lastUsable + 1);
+  PutHeaderCrc(primary);
+  PutHeaderCrc(backup);
+  table = std::move(out);
+  return true;
+}
+
+bool WriteGptTable(clSectorDisk& disk, std::span<const std::uint8_t> table, std::uint32_t bytesPerSector) {
+  if (!SectorSizeUsable(bytesPerSector) || table.size() < gpttable::kEntryArray) return false;
+  const auto primary = HeaderOf(table, gpttable::kPrimaryHeader);
+  const auto backup = HeaderOf(table, gpttable::kBackupHeader);
+  if (!IsValidGptHeader(primary) || !IsValidGptHeader(backup) || !GptHeadersAgree(primary, backup)) return false;
+  std::uint64_t arrayBytes = 0;
+  if (!ArrayShape(primary, arrayBytes) || arrayBytes > table.size() - gpttable::kEntryArray) return false;
+  const std::uint64_t arraySectors = SectorsFor(arrayBytes, bytesPerSector);
+  // Only the places a rebuilt table names: nothing may land on sector 0 or overlap.
+  const std::uint64_t backupLba = le64(backup, gpt::kMyLba);
+  const std::uint64_t backupArrayLba = le64(backup, gpt::kEntryArrayLba);
+  if (le64(primary, gpt::kMyLba) != gpttable::kPrimaryHeaderLba ||
+      le64(primary, gpt::kEntryArrayLba) != gpttable::kEntryArrayLba ||
+      backupArrayLba < gpttable::kEntryArrayLba + arraySectors || backupLba < backupArrayLba ||
+      backupLba - backupArrayLba != arraySectors)
+    return false;
+
+  Bytes array, primarySector, backupSector;
+  if (!Allocate(array, arraySectors * bytesPerSector)) return false;
+  const auto entries = table.subspan(gpttable::kEntryArray, static_cast<std::size_t>(arrayBytes));
+  std::copy(entries.begin(), entries.end(), array.begin());
+  if (!HeaderSector(primary, bytesPerSector, primarySector) || !HeaderSector(backup, bytesPerSector, backupSector))
+    return false;
+  const auto count = static_cast<std::uint32_t>(arraySectors);
+  return disk.Write(gpttable::kEntryArrayLba, array.data(), count) &&
+         disk.Write(backupArrayLba, array.data(), count) && disk.Write(backupLba, backupSector.data(), 1) &&
+         disk.Write(gpttable::kPrimaryHeaderLba, primarySector.data(), 1);
+}
+
+bool ReadGptDiskGuid(clSectorDisk& disk, DiskGuid& guid) {
+  const std::uint32_t bytesPerSector = disk.GetSectorSize();
+  if (!SectorSizeUsable(bytesPerSector)) return false;
+  Bytes sector0, sector1;
+  if (!ReadRun(disk, 0, 1, bytesPerSector, sector0) || !IsProtectiveMbr(sector0, disk.GetSectorCount())) return false;
+  if (!ReadRun(disk, gpttable::kPrimaryHeaderLba, 1, bytesPerSector, sector1)) return false;
+  const auto header = std::span<const std::uint8_t>(sector1).first(gpttable::kHeaderBytes);
+  if (!IsValidGptHeader(header)) return false;
+  std::copy(header.begin() + gpt::kDiskGuid, header.begin() + gpt::kDiskGuid + gpt::kDiskGuidBytes, guid.begin());
+  return true;
+}

@@ -1,0 +1,68 @@
+#include "engine/copy/clone_disk_drive_read.h"
+
+#include <algorithm>
+
+#include "engine/volume/boot_sector_layout.h"
+#include "engine/volume/volume_kind.h"
+
+void clCustomCloneDiskDriveRead::WaitForCleanVolume() {
+  if (!waitClean || disk == nullptr) return;
+  std::size_t stateAt = 0;
+  switch (fsKind) {
+    case FS_FAT12:
+    case FS_FAT16: stateAt = bootsec::kFat1216State; break;
+    case FS_FAT32: stateAt = bootsec::kFat32State; break;
+    default: return;
+  }
+  if (!PrepareBootSector() || stateAt >= bootSector.size()) return;
+  for (std::uint32_t poll = 0; poll < kCleanWaitPolls; ++poll) {
+    // A cached handle could keep showing the old sector; reopen for every look.
+    disk->CloseDevice();
+    if (!ReadRaw(0, bootSector, 1)) return;
+    if (bootSector[stateAt] == 0) return;
+    PumpMessages(idleWait);
+    SleepFor(idleWait, kCleanWaitPollMs);
+  }
+}
+
+bool clCustomCloneDiskDriveRead::ReadFat(std::span<std::uint8_t> buffer) {
+  // Without a FAT to read there is nothing to wait for, and the disk stays untouched.
+  if (geometry.fat1Sector != 0 && geometry.fatBytes != 0) WaitForCleanVolume();
+  return clCustomSectorDriveRead::ReadFat(buffer);
+}
+
+bool clCustomCloneDiskDriveRead::ReadData(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+  if (!RangeFits(sector, geometry.dataSector, count, geometry.totalSectors)) return false;
+  const std::uint64_t first = sector + geometry.dataSector;
+  if (!CanTransfer(first, buffer.size(), count)) return false;
+  const std::uint64_t lba = partitionStart + first;
+  if (disk->Read(lba, buffer.data(), count)) return true;
+  // A disk pulled from the dock fails every read: that is a read error, not a run of
+  // bad sectors to be copied as zeros.
+  if (disk->IsRemoved()) return false;
+  OnBadSector();
+  const std::uint32_t bps = geometry.bytesPerSector;
+  const std::uint64_t bytes = std::uint64_t{count} * bps;  // checked against the buffer above
+  std::fill_n(buffer.begin(), static_cast<std::size_t>(bytes), std::uint8_t{0});
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t* at = buffer.data() + static_cast<std::size_t>(std::uint64_t{i} * bps);
+    if (!disk->Read(lba + i, at, 1)) {
+      if (disk->IsRemoved()) return false;
+      // A failed single read may have left partial data behind.
+      std::fill_n(at, bps, std::uint8_t{0});
+    }
+  }
+  return true;
+}
+
+void clCloneDiskDriveRead::OnBadSector() {
+  if (sourceEntry == nullptr) return;
+  sourceEntry->badSectors = true;
+  sourceEntry->Repaint();
+}
+
+void clCloneDiskDriveRead::BindSourceEntry(PartitionEntry* entry) {
+  sourceEntry = entry;
+  driveLetter = entry != nullptr ? entry->driveLetter : 0;
+  waitClean = driveLetter != 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A clone strategy: how one partition is copied. The run prepares every strategy before
+// it runs any of them.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/copy/kestovar_process.h"
+
+class clCustomDriveClone {
+public:
+  explicit clCustomDriveClone(clKestovarProcess* process = nullptr) : process(process) {}
+  clCustomDriveClone(const clCustomDriveClone&) = delete;
+  clCustomDriveClone& operator=(const clCustomDriveClone&) = delete;
+  virtual ~clCustomDriveClone() = default;
+
+  // Checks the channels, sets up the geometries, invalidates the destination's first
+  // sector and adds the expected byte counts to the step.
+  virtual std::uint32_t Prepare();
+  virtual std::uint32_t Run();
+
+  clKestovarProcess* process = nullptr;  // not owned: the run's
+
+protected:
+  // The Run of the strategies that rebuild a file system: buffer, Walk, step, clean-up.
+  std::uint32_t RunWalk();
+  // The rebuilding itself, and the release of the strategy's own tables.
+  virtual std::uint32_t Walk();
+  virtual void FreeTables() {}
+
+  // out holding bytes zeros; false when bytes exceeds limit or the memory cannot be had.
+  static bool AssignZeros(std::vector<std::uint8_t>& out, std::uint64_t bytes, std::uint64_t limit);
+  // code, or CLONE_CANCELLED when the step was cancelled.
+  std::uint32_t Failed(std::uint32_t code) const;
+  // The source's path buffer with room for pathChars, holding the root ("X:\" or "\").
+  std::uint32_t StartPath(std::size_t pathChars);
+  // name (and for a directory a backslash) at pathEnd of the source's path; end is where
+  // the path now ends.
+  std::uint32_t PlacePathName(std::size_t pathEnd, std::u16string_view name, bool directory, std::size_t pathChars,
+                              std::size_t& end);
+};

@@ -1,0 +1,106 @@
+// The boot-area copy over an untrusted source sector 0 and boot track (and an untrusted
+// destination table): the source is never written, and no destination write reaches the
+// lowest partition start of either table or past the 63-sector track.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "disk/mbr_layout.h"
+#include "engine/boot/boot_area.h"
+#include "engine/boot/first_boot_loader.h"
+#include "engine/boot/first_boot_loader_layout.h"
+#include "os/sim/resources.h"
+#include "tests/support/test_disk.h"
+
+namespace {
+
+constexpr std::uint64_t kDiskSectors = 80;
+
+class FuzzDisk : public clTestDisk {
+public:
+  FuzzDisk(std::uint32_t sectorSize, bool writable)
+      : clTestDisk(kDiskSectors, sectorSize), bytes(static_cast<std::size_t>(kDiskSectors) * sectorSize, 0), writable_(writable) {}
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
+    if (!OnDisk(lba, count)) return false;
+    std::memcpy(buffer, bytes.data() + lba * sectorBytes, std::size_t{count} * sectorBytes);
+    return true;
+  }
+  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
+    if (!writable_ || lba > writeLimit || count > writeLimit - lba) std::abort();
+    std::memcpy(bytes.data() + lba * sectorBytes, buffer, std::size_t{count} * sectorBytes);
+    return true;
+  }
+
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t writeLimit = 0;  // writes stay below this LBA
+
+private:
+  bool writable_;
+};
+
+// Lowest start of a used entry in a sector 0, computed apart from the code under test.
+std::uint64_t LowestStart(const std::uint8_t* sector0) {
+  std::uint64_t lowest = std::numeric_limits<std::uint64_t>::max();
+  for (std::size_t i = 0; i < mbr::kEntryCount; ++i) {
+    const std::uint8_t* e = sector0 + mbr::kFirstEntry + i * mbr::kEntryBytes;
+    if (e[mbr::kType] != 0) lowest = std::min<std::uint64_t>(lowest, le32({e, mbr::kEntryBytes}, mbr::kStartLba));
+  }
+  return lowest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Any 236 bytes with the signature pass for the loader: its code is not what is tested.
+  static std::uint8_t image[boot_loader::kImageBytes] = {0xEB, 0x0A, 0x90, 'T', 'A', 'V', 'K', 'L', 'O', 'A', 'D', 2};
+  static const os::ResourceBlob blobs[] = {{"BINRES", kFirstBootLoaderResource, image, sizeof image}};
+  os::sim::SetProgramResources(blobs);
+
+  if (size < 4) return 0;
+  const std::uint8_t flags = data[0];
+  const std::uint32_t n = data[1];
+  const std::uint32_t saveSector = data[2];
+  const std::uint32_t assumedSize = std::uint32_t{data[3]} << 5;
+  data += 4;
+  size -= 4;
+  const std::uint32_t sourceSize = (flags & 1) ? 4096 : 512;
+  const std::uint32_t destinationSize = (flags & 2) ? 4096 : 512;
+
+  FuzzDisk source(sourceSize, false);
+  std::memcpy(source.bytes.data(), data, std::min(size, source.bytes.size()));
+  FuzzDisk pristine(destinationSize, true);
+  // The destination's sector 0 from the input's last bytes (its table matters).
+  if (size > 512) std::memcpy(pristine.bytes.data(), data + size - 512, 512);
+
+  const std::uint64_t bound = std::min<std::uint64_t>(
+      {kMaxBootTrackSectors, LowestStart(source.bytes.data()), LowestStart(pristine.bytes.data())});
+  pristine.writeLimit = bound;
+
+  (void)BootTrackLength(source, assumedSize);
+  (void)RealMasterBootRecord(source);
+  {
+    FuzzDisk destination = pristine;
+    // A loader that went in points inside the track (with no free track sector, none goes in).
+    if (CopyBootArea(source, destination, assumedSize) == 0 && destinationSize == 512 &&
+        HasFirstBootLoader(destination.bytes)) {
+      const std::uint8_t saved = destination.bytes[boot_loader::kSavedMbrLba];
+      if (saved == 0 || saved >= bound) std::abort();
+    }
+  }
+  {
+    FuzzDisk destination = pristine;
+    (void)CopyBootTrack(source, destination, n);
+  }
+  {
+    FuzzDisk destination = pristine;
+    // Only sector 0 is written on a destination whose sectors are not 512 bytes.
+    if (destinationSize != 512) destination.writeLimit = 1;
+    (void)InstallFirstBootLoader(source, destination, saveSector);
+  }
+  return 0;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// An NTFS folders clone from a volume image onto an image disk, a clone in memory, and
+// the NTFS tools that judge the outcome.
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/copy/clone_result.h"
+#include "engine/copy/kestovar_process.h"
+#include "engine/ntfs/ntfs_folders_clone.h"
+#include "disk/disk_sector.h"
+#include "os/sim/devices/image_disk.h"
+#include "tests/support/image_clone_rig.h"
+#include "tests/support/partition_dump.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvtest {
+
+class NtfsCloneRig : public ImageCloneRig<clNtfsDriveFoldersClone> {
+public:
+  NtfsCloneRig(const std::filesystem::path& sourceImage, const std::filesystem::path& work)
+      : ImageCloneRig(sourceImage, work, 512) {
+    if (!destination) return;
+    BindChannels();
+    clone = std::make_unique<clNtfsDriveFoldersClone>(&process);
+    ready = process.source->Open();
+  }
+};
+
+// A disk held in memory. Writes outside [writeFirst, writeEnd) are refused and counted.
+class VectorDisk : public clSectorDisk {
+public:
+  explicit VectorDisk(std::vector<std::uint8_t> bytes) : data(std::move(bytes)) { data.resize(data.size() / 512 * 512); }
+  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
+    heads = 255;
+    perTrack = 63;
+    return true;
+  }
+  std::uint32_t GetSectorSize() override { return 512; }
+  std::uint64_t GetSectorCount() override { return data.size() / 512; }
+  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
+    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+    if (lba > GetSectorCount() || count > GetSectorCount() - lba) return false;
+    std::memcpy(buffer, data.data() + lba * 512, std::size_t{count} * 512);
+    return true;
+  }
+  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
+    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
+    if (lba < writeFirst || lba > writeEnd || count > writeEnd - lba) {
+      ++strayWrites;
+      return false;
+    }
+    std::memcpy(data.data() + lba * 512, buffer, std::size_t{count} * 512);
+    return true;
+  }
+  void CloseDevice() override {}
+  bool ClearDriveLayout(std::uint32_t) override { return false; }
+  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
+  std::int32_t DiskNumber() const override { return 1; }
+  bool IsRemoved() const override { return false; }
+
+  std::vector<std::uint8_t> data;
+  std::uint64_t writeFirst = 0, writeEnd = 0;
+  std::uint64_t strayWrites = 0;
+};
+
+struct MemoryCloneOutcome {
+  std::uint32_t result = 0;
+  std::uint64_t strayWrites = 0;  // on the source, or outside the destination partition
+};
+
+// The clone of a volume image held in memory onto a partition at LBA 64 of a memory disk.
+inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) {
+  constexpr std::uint64_t kAt = 64;
+  VectorDisk source(image);
+  const std::uint64_t length = source.GetSectorCount();
+  VectorDisk target(std::vector<std::uint8_t>((kAt * 2 + length) * 512, 0));
+  target.writeFirst = kAt;
+  target.writeEnd = kAt + length;
+  clKestovarProcess process;
+  PartitionEntry entry;
+  process.source = std::make_unique<clCloneDiskDriveRead>();
+  process.source->Bind(&source, 0, length);
+  process.source->BindSourceEntry(&entry);
+  process.destination = std::make_unique<clFixedDiskDriveWrite>();
+  process.destination->Bind(&target, kAt, length);
+  clStep root;
+  clDriveCopyStep step;
+  step.parent = &root;
+  process.step = &step;
+  MemoryCloneOutcome out;
+  if (!process.source->Open()) {
+    out.result = CLONE_READ_ERROR;
+    return out;
+  }
+  clNtfsDriveFoldersClone clone(&process);
+  out.result = clone.Prepare();
+  if (out.result == CLONE_OK) out.result = clone.Run();
+  out.strayWrites = source.strayWrites + target.strayWrites;
+  return out;
+}
+
+inline std::string Md5Of(const std::filesystem::path& path) {
+  int status = -1;
+  const std::string out = RunCapture("md5sum " + ShellQuoted(path.string()), &status);
+  return status == 0 ? out.substr(0, 32) : std::string();
+}
+
+// The volume mounted read-only by ntfs-3g for as long as this lives.
+class NtfsMount {
+public:
+  explicit NtfsMount(const std::filesystem::path& image) {
+    mounted_ = Run("ntfs-3g -o ro " + ShellQuoted(image.string()) + " " + ShellQuoted(dir_.path().string()) + " 2>/dev/null") == 0;
+  }
+  ~NtfsMount() {
+    if (mounted_) Run("umount " + ShellQuoted(dir_.path().string()) + " || fusermount -u " + ShellQuoted(dir_.path().string()));
+  }
+  NtfsMount(const NtfsMount&) = delete;
+  NtfsMount& operator=(const NtfsMount&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+}  // namespace kvtest
