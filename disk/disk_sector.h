@@ -7,6 +7,9 @@
 inline constexpr std::uint32_t kMbrEntryBytes = 16;
 // Heads per cylinder assumed when a disk or volume gives none.
 inline constexpr std::uint16_t kDefaultHeads = 255;
+// Sector sizes outside this range are not read at all: a device reporting one is broken.
+inline constexpr std::uint32_t kMinLayoutSectorSize = 512;
+inline constexpr std::uint32_t kMaxLayoutSectorSize = 65536;
 
 class clSectorDisk {
 public:

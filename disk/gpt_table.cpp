@@ -8,7 +8,6 @@
 #include "base/crc32.h"
 #include "disk/gpt_layout.h"
 #include "disk/partition_table.h"
-#include "engine/plan/disk_layout.h"
 #include "disk/gpt_entry_layout.h"
 
 namespace {

@@ -14,9 +14,6 @@ inline constexpr std::uint8_t kStyleGpt = 2;
 
 // The chain of extended boot records is followed no further than this.
 inline constexpr std::uint32_t kMaxExtendedRecords = 128;
-// Sector sizes outside this range are not read at all: a device reporting one is broken.
-inline constexpr std::uint32_t kMinLayoutSectorSize = 512;
-inline constexpr std::uint32_t kMaxLayoutSectorSize = 65536;
 
 struct DiskLayout {
   std::uint32_t diskNumber = kNoDiskNumber;
