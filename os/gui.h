@@ -184,6 +184,8 @@ Point ClientToScreen(Handle window, Point point);
 // Clears WS_CAPTION from the style (style AND 0xFF3FFFFF); the outer size is kept.
 bool RemoveWindowCaption(Handle window);
 bool SetWindowTopmost(Handle window, bool topmost);
+// The smallest outer size the user can drag the window's own frame to.
+void SetWindowMinTrackSize(Handle window, Size size);
 // A disabled window gets no mouse or keyboard input.
 bool EnableWindowInput(Handle window, bool enabled);
 bool IsWindowInputEnabled(Handle window);

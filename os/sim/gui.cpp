@@ -543,6 +543,9 @@ bool SetWindowTopmost(Handle window, bool topmost) {
   return true;
 }
 
+// The simulated frame cannot be dragged: only the program sizes its windows.
+void SetWindowMinTrackSize(Handle window, Size size) {}
+
 bool EnableWindowInput(Handle window, bool enabled) {
   GuiWindow* w = sim::Find(window);
   if (!w) return sim::Fail(kErrorInvalidHandle);

@@ -325,8 +325,12 @@ bool GetQueuedMessage(WindowMessage& message) {
       message.message = kWmNull;
       return true;
     }
-    // Nothing queued and no timer: nothing can ever come, and waiting would hang.
-    if (s.timers.empty()) break;
+    // Nothing queued and no timer: nothing can ever come, and waiting would hang. The
+    // answer is then a null message, so that a modal loop does not take it for a quit.
+    if (s.timers.empty()) {
+      message = WindowMessage{};
+      return false;
+    }
     // Waiting is the clock running on to the next timer.
     std::uint64_t next = s.timers.front().due;
     for (const sim::SimTimer& t : s.timers) next = std::min(next, t.due);

@@ -136,6 +136,7 @@ struct WindowData {
   clWindowProcedure* procedure = nullptr;
   clFormProcedure* form = nullptr;
   CursorShape cursor = CursorShape::kArrow;
+  Size minTrack;
 };
 
 // The IDC_* numbers; the header's macros name the ANSI form without UNICODE.
@@ -193,6 +194,12 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return 0;
     }
     if (message == WM_ERASEBKGND) return 1;
+    if (message == WM_GETMINMAXINFO && (data->minTrack.width > 0 || data->minTrack.height > 0)) {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (data->minTrack.width > info->ptMinTrackSize.x) info->ptMinTrackSize.x = data->minTrack.width;
+      if (data->minTrack.height > info->ptMinTrackSize.y) info->ptMinTrackSize.y = data->minTrack.height;
+      return 0;
+    }
     if (message == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
       ::SetCursor(::LoadCursorW(nullptr, CursorId(data->cursor)));
       return TRUE;
@@ -340,7 +347,7 @@ Handle CreateFormWindow(clFormProcedure* procedure, const FormStyle& style, std:
   DWORD ex = 0;
   if (style.topmost) ex |= WS_EX_TOPMOST;
   if (style.toolWindow) ex |= WS_EX_TOOLWINDOW;
-  auto* data = new WindowData{procedure, procedure, CursorShape::kArrow};
+  auto* data = new WindowData{procedure, procedure, CursorShape::kArrow, {}};
   const std::wstring t = Wide(title);
   HWND hwnd = ::CreateWindowExW(ex, kFormClass, t.c_str(), ws, bounds.left, bounds.top, bounds.Width(),
                                 bounds.Height(), Hwnd(style.owner), nullptr, ::GetModuleHandleW(nullptr), data);
@@ -356,7 +363,7 @@ Handle CreateNamedWindow(clWindowProcedure* procedure, const char* className, st
   std::wstring cls;
   for (const char* p = className; *p; ++p) cls.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
   if (!RegisterClassNamed(cls.c_str())) return 0;
-  auto* data = new WindowData{procedure, nullptr, CursorShape::kArrow};
+  auto* data = new WindowData{procedure, nullptr, CursorShape::kArrow, {}};
   const std::wstring t = Wide(title);
   HWND hwnd = ::CreateWindowExW(0, cls.c_str(), t.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
                                 0, 0, nullptr, nullptr, ::GetModuleHandleW(nullptr), data);
@@ -438,6 +445,10 @@ bool RemoveWindowCaption(Handle window) {
 bool SetWindowTopmost(Handle window, bool topmost) {
   return ::SetWindowPos(Hwnd(window), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) != 0;
+}
+
+void SetWindowMinTrackSize(Handle window, Size size) {
+  if (WindowData* data = DataOf(window)) data->minTrack = size;
 }
 
 bool EnableWindowInput(Handle window, bool enabled) {
