@@ -153,6 +153,7 @@ void DeleteBitmap(Handle bitmap);
 bool LoadBitmapResource(std::uint32_t id, Pixels& pixels);
 // The size of a shell icon; {0, 0} for no icon.
 Size IconSize(Handle icon);
+void DestroyIcon(Handle icon);
 
 struct FormStyle {
   bool border = true;      // a sizing frame with a caption bar; false: no frame at all

@@ -52,13 +52,21 @@ public:
   int Height() const { return bounds.Height(); }
   os::Rect BoundsRect() const { return bounds; }
   virtual void SetBounds(int left, int top, int width, int height);
-  void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
-  void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
-  void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
-  void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+
+  // The uniform operations: composite widgets answer and forward them for all their
+  // parts, so that their users treat them as one control.
+  virtual int GetLeft() const { return Left(); }
+  virtual int GetTop() const { return Top(); }
+  virtual int GetWidth() const { return Width(); }
+  virtual int GetHeight() const { return Height(); }
+  virtual void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+  virtual void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+  virtual void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+  virtual void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+  virtual bool GetEnabled() const { return Enabled(); }
 
   Anchors GetAnchors() const { return anchors; }
-  void SetAnchors(Anchors value) { anchors = value; }
+  virtual void SetAnchors(Anchors value) { anchors = value; }
   bool Visible() const { return visible; }
   virtual void SetVisible(bool value);
   bool Enabled() const { return enabled; }
@@ -86,7 +94,7 @@ public:
   TNotifyEvent onMouseLeave;
 
   // Front-most of the parent's controls, or the back-most.
-  void BringToFront();
+  virtual void BringToFront();
   void SendToBack();
   // Asks the parent to paint the control again.
   void Invalidate();

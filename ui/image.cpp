@@ -3,23 +3,32 @@
 namespace ui {
 TImage::TImage(TForm* owner) : TControl(owner) { bounds = os::RectOf(0, 0, 105, 105); }
 
-TImage::~TImage() { DropBitmap(); }
+TImage::~TImage() {
+  DropBitmap();
+  DropIcon();
+}
 
 void TImage::DropBitmap() {
   if (bitmap) os::DeleteBitmap(bitmap);
   bitmap = 0;
 }
 
+void TImage::DropIcon() {
+  if (icon) os::DestroyIcon(icon);
+  icon = 0;
+}
+
 void TImage::SetPicture(const os::Pixels& value) {
   DropBitmap();
+  DropIcon();
   pixels = value;
-  icon = 0;
   FitToPicture();
   Invalidate();
 }
 
 void TImage::SetIcon(os::Handle value) {
   DropBitmap();
+  DropIcon();
   pixels = os::Pixels{};
   icon = value;
   FitToPicture();
@@ -28,8 +37,8 @@ void TImage::SetIcon(os::Handle value) {
 
 void TImage::ClearPicture() {
   DropBitmap();
+  DropIcon();
   pixels = os::Pixels{};
-  icon = 0;
   Invalidate();
 }
 

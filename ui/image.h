@@ -13,7 +13,7 @@ public:
   ~TImage() override;
 
   void SetPicture(const os::Pixels& pixels);
-  // A shell icon; not owned, it must outlive the picture.
+  // A shell icon, destroyed with the picture.
   void SetIcon(os::Handle icon);
   void ClearPicture();
   bool HasPicture() const { return pixels.width > 0 || icon != 0; }
@@ -30,6 +30,7 @@ public:
 
 private:
   void DropBitmap();
+  void DropIcon();
   void FitToPicture();
   os::Pixels pixels;
   os::Handle icon = 0;

@@ -393,6 +393,8 @@ bool LoadBitmapResource(std::uint32_t id, Pixels& pixels) {
 }
 
 Size IconSize(Handle icon) { return icon ? Size{32, 32} : Size{}; }
+// The simulated shell's icons are plain numbers with nothing behind them.
+void DestroyIcon(Handle icon) {}
 
 namespace {
 Handle AddWindow(clWindowProcedure* procedure, GuiWindow w) {

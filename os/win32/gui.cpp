@@ -336,6 +336,10 @@ Size IconSize(Handle icon) {
   return size;
 }
 
+void DestroyIcon(Handle icon) {
+  if (icon) ::DestroyIcon(reinterpret_cast<HICON>(icon));
+}
+
 Handle CreateFormWindow(clFormProcedure* procedure, const FormStyle& style, std::u16string_view title,
                         const Rect& bounds) {
   if (!procedure) {
