@@ -76,7 +76,8 @@ bool SetTimer(Handle window, std::uintptr_t id, std::uint32_t interval);
 // Removes the timer; a WM_TIMER already taken from the queue is still dispatched.
 bool KillTimer(Handle window, std::uintptr_t id);
 
-// Waits for the next message; false when it is WM_QUIT (or nothing can ever come).
+// Waits for the next message; false when it is WM_QUIT (or, on the simulated machine,
+// when nothing can ever come: the message is then WM_NULL).
 bool GetQueuedMessage(WindowMessage& message);
 // Takes the next message without waiting; false when there is none.
 bool PeekQueuedMessage(WindowMessage& message);

@@ -8,6 +8,7 @@
 
 #include "os/handle.h"
 #include "os/security.h"
+#include "os/window.h"
 #include "os/sim/sim_machine.h"
 
 namespace os::sim::detail {
@@ -75,6 +76,16 @@ void ResetShell();
 void ResetDevices();
 void ResetDisks();
 void ResetWindows();
+void ResetGui();
+
+// The screen's share of the window manager (os/sim/gui.cpp).
+void ForgetGuiWindow(os::Handle window);
+// A WM_PAINT for a shown form marked for painting; false when none is.
+bool TakePaintMessage(os::WindowMessage& message);
+// Paints a form through its procedure; false for a window that is not a form.
+bool PaintGuiWindow(os::Handle window, os::clWindowProcedure* procedure);
+// Runs the test's idle hook unless it is running already; false when there is none.
+bool CallIdleHook();
 void ResetUsb();
 void ResetVolumes();
 void ResetHid();

@@ -8,12 +8,14 @@
 #include "os/device_broadcast.h"
 #include "os/sim/sim_detail.h"
 #include "os/sim/sim_windows.h"
+#include "os/gui.h"
 #include "os/window.h"
 
 namespace os::sim {
 namespace {
 // BROADCAST_QUERY_DENY: a window's refusal of DBT_DEVICEQUERYREMOVE.
 constexpr os::LResult kBroadcastQueryDeny = 0x424D5144;
+constexpr int kMaxIdleCalls = 10000;
 
 struct SimWindow {
   os::Handle handle = 0;
@@ -36,6 +38,7 @@ struct WindowState {
   std::uint64_t clock = 0;
   bool quit = false;
   int exitCode = 0;
+  int idleCalls = 0;  // idle-hook calls since the queue last held something
   std::uint32_t notificationError = 0;
   // The records being delivered right now (nested sends stack up).
   std::vector<std::span<const std::uint8_t>> deliveries;
@@ -63,10 +66,13 @@ void MarkDueTimers() {
 bool TakeMessage(os::WindowMessage& message) {
   WindowState& s = State();
   if (!s.queue.empty()) {
+    s.idleCalls = 0;
     message = s.queue.front();
     s.queue.pop_front();
     return true;
   }
+  // Windows makes WM_PAINT when nothing is queued, before the timers.
+  if (detail::TakePaintMessage(message)) return true;
   for (SimTimer& t : s.timers) {
     if (!t.ready) continue;
     t.ready = false;
@@ -83,6 +89,7 @@ bool TakeMessage(os::WindowMessage& message) {
 os::LResult Deliver(os::Handle window, std::uint32_t number, os::WParam wParam, os::LParam lParam) {
   SimWindow* w = FindWindow(window);
   if (!w || !w->procedure) return 0;
+  if (number == os::kWmPaint && detail::PaintGuiWindow(window, w->procedure)) return 0;
   os::WindowMessage message;
   message.window = window;
   message.message = number;
@@ -122,7 +129,10 @@ std::vector<std::uint8_t> Record(std::size_t bytes, std::uint32_t type) {
 }  // namespace
 
 namespace detail {
-void ResetWindows() { State() = WindowState{}; }
+void ResetWindows() {
+  State() = WindowState{};
+  ResetGui();
+}
 }  // namespace detail
 
 std::uint64_t MessageClock() { return State().clock; }
@@ -240,6 +250,7 @@ bool DestroyWindow(Handle window) {
     return false;
   }
   sim::Deliver(window, kWmDestroy, 0, 0);
+  sim::detail::ForgetGuiWindow(window);
   sim::WindowState& s = State();
   std::erase_if(s.windows, [&](const sim::SimWindow& w) { return w.handle == window; });
   std::erase_if(s.timers, [&](const sim::SimTimer& t) { return t.window == window; });
@@ -304,8 +315,22 @@ bool GetQueuedMessage(WindowMessage& message) {
     if (!s.queue.empty()) return sim::TakeMessage(message);
     if (s.quit) break;
     if (sim::TakeMessage(message)) return true;
-    // Nothing queued and no timer: nothing can ever come, and waiting would hang.
-    if (s.timers.empty()) break;
+    // The program waits for the user: a test's hook plays the user, and the program
+    // looks at what it did (a null message) before the clock runs on. A hook that does
+    // nothing for long is given up on, so that a broken test ends instead of hanging.
+    if (s.idleCalls < sim::kMaxIdleCalls && sim::detail::CallIdleHook()) {
+      ++s.idleCalls;
+      if (!s.queue.empty()) continue;
+      message = WindowMessage{};
+      message.message = kWmNull;
+      return true;
+    }
+    // Nothing queued and no timer: nothing can ever come, and waiting would hang. The
+    // answer is then a null message, so that a modal loop does not take it for a quit.
+    if (s.timers.empty()) {
+      message = WindowMessage{};
+      return false;
+    }
     // Waiting is the clock running on to the next timer.
     std::uint64_t next = s.timers.front().due;
     for (const sim::SimTimer& t : s.timers) next = std::min(next, t.due);
