@@ -1,15 +1,20 @@
 #include "engine/disk_clone_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <optional>
 
+#include "base/byte_order.h"
+#include "base/utf8_text.h"
 #include "disk/mbr_layout.h"
 #include "engine/boot/boot_area.h"
 #include "engine/plan/clone_plan.h"
+#include "engine/plan/layout_fault.h"
 #include "engine/copy/clone_result.h"
 #include "engine/clone_strategy_factory.h"
 #include "disk/gpt_table.h"
+#include "engine/volume/boot_sector_layout.h"
 #include "engine/volume/volume_kind.h"
 
 namespace {
@@ -19,6 +24,18 @@ void Drop(clPartitionCopy& copy) {
   copy.cloneObject.reset();
   copy.process.reset();
   copy.step.reset();
+  copy.held.reset();
+  copy.destinationDisk = nullptr;
+  copy.sourceScaled.reset();
+  copy.destinationScaled.reset();
+}
+
+bool IsRebuilt(std::uint8_t kind) {
+  return kind == FS_FAT12 || kind == FS_FAT16 || kind == FS_FAT32 || kind == FS_NTFS;
+}
+
+std::string PartitionName(const PartitionEntry& entry, std::uint8_t kind) {
+  return "partition " + std::to_string(entry.partitionIndex + 1) + " (" + Utf16ToUtf8(KindName(kind)) + ")";
 }
 
 clSectorDisk* FindDisk(clDiskLookup& disks, std::uint32_t number) {
@@ -73,19 +90,31 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
     if (ReadGptDiskGuid(*destinationDisk, guid)) destinationGuid = guid;
   }
 
+  notes_.clear();
+  destinationWritten_ = false;
+  // Every partition is prepared, its structures walked, before anything is written: a
+  // source that cannot be copied is refused with the destination as it was.
   std::uint32_t result = 0;
+  if (std::string fault = FindLayoutFault(source_, sourceDisk->GetSectorCount()); !fault.empty()) {
+    Note("the source's partition table cannot be copied: " + fault);
+    result = kMsgInitFailed;
+  }
+  if (result == 0) result = PreparePartitionCopies(*sourceDisk, *destinationDisk);
+  PumpMessages(idleWait);
+  if (result == 0 && Cancelled()) result = kMsgCancel;
+  if (result != 0) {
+    ReleasePartitionCopies();
+    destinationDisk->CloseDevice();
+    sourceDisk->CloseDevice();
+    return result;
+  }
+
+  destinationWritten_ = true;
   // A destination that keeps its old table while new data arrives would let the system
-  // mount half-copied volumes, so a refused clear stops the run before anything is written.
+  // mount half-copied volumes, so a refused clear stops the run before any data is written.
   if (!destinationDisk->ClearDriveLayout(signature)) result = kMsgWriteFailed;
   PumpMessages(idleWait);
-
-  if (result == 0) {
-    result = PreparePartitionCopies(*sourceDisk, *destinationDisk);
-    if (result == 0) {
-      PumpMessages(idleWait);
-      if (Cancelled()) result = kMsgCancel;
-    }
-  }
+  if (result == 0) result = ReleaseHeldDestinations();
   if (result == 0) {
     StartStep(overallStep_);
     result = RunPartitionCopies();
@@ -138,6 +167,13 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopies(clSectorDisk& sourceDisk, c
   return 0;
 }
 
+void clDiskCloneRun::Note(std::string text) {
+  try {
+    notes_.push_back(std::move(text));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 std::uint32_t clDiskCloneRun::PreparePartitionCopy(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
                                                    PartitionEntry& sourceEntry, std::size_t index) {
   // A partition without a boot signature still holds data (ext4, swap, LVM ...): only
@@ -151,6 +187,35 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopy(clSectorDisk& sourceDisk, clS
   }
 
   clPartitionCopy& copy = copies_[index];
+  std::uint8_t kind = FS_NONE;
+  std::string fault;
+  std::uint32_t code = BuildCopy(copy, sourceDisk, destinationDisk, sourceEntry, destinationEntry, false, kind, fault);
+  // A file system whose structure cannot be trusted is copied sector by sector: that keeps
+  // everything it holds, the damage included, for the system's own checker to mend.
+  if (code != CLONE_OK && code != CLONE_CANCELLED && copy.process && IsRebuilt(kind)) {
+    if (fault.empty()) fault = copy.process->structureFault;
+    if (fault.empty()) fault = "its structure is inconsistent";
+    Note(PartitionName(sourceEntry, kind) + ": " + fault + "; copied sector by sector instead");
+    std::uint8_t rawKind = FS_NONE;
+    std::string rawFault;
+    code = BuildCopy(copy, sourceDisk, destinationDisk, sourceEntry, destinationEntry, true, rawKind, rawFault);
+  }
+  if (code != CLONE_OK) {
+    const std::uint32_t message = MapCloneResult(code);
+    if (code != CLONE_CANCELLED) {
+      const std::string why = copy.process ? copy.process->structureFault : std::string();
+      Note(PartitionName(sourceEntry, kind) + ": " + (why.empty() ? "cannot be prepared" : why));
+    }
+    return message;
+  }
+  ShowProgress(destinationEntry, true);
+  return 0;
+}
+
+std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sourceDisk,
+                                        clSectorDisk& destinationDisk, PartitionEntry& sourceEntry,
+                                        PartitionEntry& destinationEntry, bool raw, std::uint8_t& kind,
+                                        std::string& fault) {
   Drop(copy);
   try {
     copy.step = std::make_unique<clDriveCopyStep>();
@@ -159,7 +224,7 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopy(clSectorDisk& sourceDisk, clS
     copy.process->destination = std::make_unique<clFixedDiskDriveWrite>();
   } catch (const std::bad_alloc&) {
     Drop(copy);
-    return kMsgAllocFailed;
+    return CLONE_NO_MEMORY;
   }
   copy.step->parent = overallStep_;
   copy.step->changeCallback = partitionProgress;
@@ -169,15 +234,16 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopy(clSectorDisk& sourceDisk, clS
   process.step = copy.step.get();
   process.directCopier = directCopier;
   clCloneDiskDriveRead& reader = *process.source;
+  clFixedDiskDriveWrite& writer = *process.destination;
   reader.Bind(&sourceDisk, sourceEntry.start, sourceEntry.length);
   reader.BindSourceEntry(&sourceEntry);
   reader.idleWait = idleWait;
   sourceEntry.badSectors = false;
   sourceEntry.Repaint();
   if (addExclusions != nullptr) addExclusions(process);
-  process.destination->Bind(&destinationDisk, destinationEntry.start, destinationEntry.length);
+  writer.Bind(&destinationDisk, destinationEntry.start, destinationEntry.length);
 
-  std::uint8_t kind = FS_NONE;
+  kind = FS_NONE;
   if (reader.Open()) {
     kind = reader.fsKind;
   } else {
@@ -185,20 +251,75 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopy(clSectorDisk& sourceDisk, clS
     // raw copy marks the entry when it meets it again.
     if (reader.bootSector.size() != reader.geometry.bytesPerSector || reader.bootSector.empty()) {
       Drop(copy);
-      return kMsgAllocFailed;
+      return CLONE_NO_MEMORY;
     }
     std::fill(reader.bootSector.begin(), reader.bootSector.end(), std::uint8_t{0});
     reader.fsKind = FS_NONE;
   }
-  copy.cloneObject = MakeCloneStrategy(kind, &process);
-  if (!copy.cloneObject) {
-    Drop(copy);
-    return kMsgAllocFailed;
+
+  if (!raw && IsRebuilt(kind)) {
+    // A volume formatted where sectors are larger (a 4K enclosure) is rebuilt in its own
+    // sectors when they are whole multiples of the disk's and the partition starts on one.
+    const std::uint32_t own = le16(reader.bootSector, bootsec::kBytesPerSector);
+    const std::uint32_t disk = reader.geometry.bytesPerSector;
+    if (own != disk) {
+      const std::uint32_t scale = disk != 0 && own > disk && own % disk == 0 ? own / disk : 0;
+      if (scale == 0 || !std::has_single_bit(own) || own > kMaxLayoutSectorSize) {
+        fault = "the volume counts in " + std::to_string(own) + "-byte sectors, which the disk's " +
+                std::to_string(disk) + "-byte sectors do not divide";
+        return CLONE_FORMAT_ERROR;
+      }
+      if (sourceEntry.start % scale != 0 || destinationEntry.start % scale != 0) {
+        fault = "the volume counts in " + std::to_string(own) + "-byte sectors, but the partition does not start "
+                "on one";
+        return CLONE_FORMAT_ERROR;
+      }
+      try {
+        copy.sourceScaled = std::make_unique<clScaledSectorDisk>(sourceDisk, scale);
+        copy.destinationScaled = std::make_unique<clScaledSectorDisk>(destinationDisk, scale);
+      } catch (const std::bad_alloc&) {
+        Drop(copy);
+        return CLONE_NO_MEMORY;
+      }
+      reader.Bind(copy.sourceScaled.get(), sourceEntry.start / scale, sourceEntry.length / scale);
+      writer.Bind(copy.destinationScaled.get(), destinationEntry.start / scale, destinationEntry.length / scale);
+      if (!reader.Open() || !IsRebuilt(reader.fsKind)) {
+        fault = "its first " + std::to_string(own) + "-byte sector cannot be read";
+        return CLONE_READ_ERROR;
+      }
+      kind = reader.fsKind;
+      Note(PartitionName(sourceEntry, kind) + ": the volume counts in " + std::to_string(own) +
+           "-byte sectors on a disk of " + std::to_string(disk) + "-byte ones; rebuilt in its own sectors");
+    }
   }
 
-  const std::uint32_t code = copy.cloneObject->Prepare();
-  if (code != CLONE_OK) return MapCloneResult(code);
-  ShowProgress(destinationEntry, true);
+  // Nothing reaches the destination until every partition is prepared.
+  try {
+    copy.held = std::make_unique<clDiscardingDisk>(*writer.disk);
+  } catch (const std::bad_alloc&) {
+    Drop(copy);
+    return CLONE_NO_MEMORY;
+  }
+  copy.destinationDisk = writer.disk;
+  writer.disk = copy.held.get();
+
+  copy.cloneObject = MakeCloneStrategy(raw ? FS_UNKNOWN : kind, &process);
+  if (!copy.cloneObject) {
+    Drop(copy);
+    return CLONE_NO_MEMORY;
+  }
+  return copy.cloneObject->Prepare();
+}
+
+std::uint32_t clDiskCloneRun::ReleaseHeldDestinations() {
+  for (clPartitionCopy& copy : copies_) {
+    if (!copy.cloneObject || !copy.process || !copy.process->destination || copy.destinationDisk == nullptr) continue;
+    clFixedDiskDriveWrite& writer = *copy.process->destination;
+    writer.disk = copy.destinationDisk;
+    copy.held.reset();
+    // The copy only becomes a recognisable volume once its first sector is written last.
+    if (!writer.InvalidateBootSector()) return kMsgWriteFailed;
+  }
   return 0;
 }
 

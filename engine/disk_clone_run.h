@@ -4,17 +4,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "disk/disk_sector.h"
 #include "engine/copy/custom_drive_clone.h"
+#include "engine/copy/discarding_disk.h"
 #include "engine/copy/idle_wait.h"
 #include "engine/copy/kestovar_process.h"
 #include "engine/plan/partition_entry_list.h"
 #include "engine/copy/progress_step.h"
+#include "engine/copy/scaled_sector_disk.h"
 
 // What the run keeps for one destination entry while it works.
 struct clPartitionCopy {
+  // A volume counting in larger sectors than its disk is read through these; they go
+  // after the process that uses them.
+  std::unique_ptr<clScaledSectorDisk> sourceScaled, destinationScaled;
+  // What the destination channel writes to until every partition is prepared.
+  std::unique_ptr<clDiscardingDisk> held;
+  clSectorDisk* destinationDisk = nullptr;  // what it writes to afterwards; not owned
   std::unique_ptr<clDriveCopyStep> step;
   std::unique_ptr<clKestovarProcess> process;  // owns the two channels
   std::unique_ptr<clCustomDriveClone> cloneObject;
@@ -42,6 +51,12 @@ public:
 
   // The copy kept for destination entry index; null when it has none.
   const clPartitionCopy* CopyAt(std::size_t index) const;
+  // What the last run found worth telling: a partition copied sector by sector and why,
+  // or what made it refuse. One line each, naming the partition.
+  const std::vector<std::string>& Notes() const { return notes_; }
+  // False while the last run has changed nothing on the destination: a failure then was
+  // a refusal.
+  bool DestinationWritten() const { return destinationWritten_; }
 
   // The caller's per-partition progress, given to every entry's step.
   clDriveCopyStep::ChangeFn partitionProgress = nullptr;
@@ -55,6 +70,15 @@ public:
 
 private:
   bool Cancelled() const { return cancelRequested_ != nullptr && *cancelRequested_; }
+  // The entry's copy built afresh: channels, process and strategy (raw when asked, or
+  // when the volume's sectors do not fit the disk's) and its Prepare; an engine code.
+  // kind is what the first sector identified; fault says why a rebuild cannot be made.
+  std::uint32_t BuildCopy(clPartitionCopy& copy, clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
+                          PartitionEntry& sourceEntry, PartitionEntry& destinationEntry, bool raw,
+                          std::uint8_t& kind, std::string& fault);
+  // Gives each prepared copy its real destination and invalidates its first sector.
+  std::uint32_t ReleaseHeldDestinations();
+  void Note(std::string text);
   void ShowProgress(PartitionEntry& entry, bool shown);
 
   clDiskLookup& disks_;
@@ -63,6 +87,8 @@ private:
   clStep* overallStep_ = nullptr;
   const bool* cancelRequested_ = nullptr;
   std::vector<clPartitionCopy> copies_;  // parallel to destination_.entries
+  std::vector<std::string> notes_;
+  bool destinationWritten_ = false;
 };
 
 // The protective MBR of a GPT source onto the destination: the source's sector 0 with its

@@ -558,6 +558,8 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnInterrupt);
   std::uint32_t result = 0;
+  bool written = true;
+  std::vector<std::string> notes;
   {
     clDiskCloneRun run(lookup, sourceList, planned);
     view.run = &run;
@@ -570,6 +572,16 @@ int main(int argc, char** argv) {
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);
     view.EndLine();
     view.run = nullptr;
+    written = run.DestinationWritten();
+    notes = run.Notes();
+  }
+  for (const std::string& note : notes) std::printf("%s\n", note.c_str());
+  if (result != 0 && !written) {
+    std::printf("%s\n", MessageText(result).c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "kestovar-clone: refused%s%s. Nothing was written.\n", notes.empty() ? "" : ": ",
+                 notes.empty() ? "" : notes.back().c_str());
+    return result == kMsgCancel ? kExitCancelled : kExitRefused;
   }
   std::signal(SIGINT, SIG_DFL);
   if (dock) ReportDock(*dock, options.dockLog);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/copy/clone_result.h"
+#include "engine/copy/discarding_disk.h"
 
 std::uint32_t clCustomDriveClone::Prepare() { return CLONE_BAD_ARGUMENT; }
 
@@ -30,6 +31,41 @@ std::uint32_t clCustomDriveClone::RunWalk() {
   FreeTables();
   process->ReleaseBuffer();
   return result;
+}
+
+std::uint32_t clCustomDriveClone::DryWalk() {
+  if (process == nullptr || !process->source || !process->destination) return CLONE_BAD_ARGUMENT;
+  clFixedDiskDriveWrite& destination = *process->destination;
+  if (destination.disk == nullptr) return CLONE_BAD_ARGUMENT;
+  clSectorDisk* const real = destination.disk;
+  clDiscardingDisk discard(*real);
+  destination.disk = &discard;
+  // The walk's counts would be the real walk's a second time.
+  clDriveCopyStep* const step = process->step;
+  process->step = nullptr;
+  process->dryRun = true;
+  std::uint32_t result = CLONE_NO_MEMORY;
+  process->PrepareBuffer();
+  if (process->buffer) {
+    result = Walk();
+    if (result == CLONE_OK && !process->FlushWrites()) result = CLONE_WRITE_ERROR;
+  }
+  if (result != CLONE_OK) {
+    switch (result) {
+      case CLONE_NO_MEMORY: process->NoteFault("the rebuild needs more memory than there is"); break;
+      case CLONE_WRITE_ERROR:
+        process->NoteFault("the rebuild of " + process->PathText() + " does not fit the volume");
+        break;
+      default: process->NoteFault("the structure is inconsistent at " + process->PathText()); break;
+    }
+  }
+  process->source->pathBuffer.clear();
+  FreeTables();
+  process->ReleaseBuffer();
+  process->dryRun = false;
+  process->step = step;
+  destination.disk = real;
+  return IsCancelled(step) ? CLONE_CANCELLED : result;
 }
 
 std::uint32_t clCustomDriveClone::Failed(std::uint32_t code) const {

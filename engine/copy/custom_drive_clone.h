@@ -25,6 +25,10 @@ public:
 protected:
   // The Run of the strategies that rebuild a file system: buffer, Walk, step, clean-up.
   std::uint32_t RunWalk();
+  // Walk with nothing moved and nothing written (the destination channel bound to a disk
+  // that keeps no write meanwhile): every structure the rebuild would meet is checked
+  // before the destination changes. A failure leaves a note on the process.
+  std::uint32_t DryWalk();
   // The rebuilding itself, and the release of the strategy's own tables.
   virtual std::uint32_t Walk();
   virtual void FreeTables() {}

@@ -70,6 +70,7 @@ bool clCustomFileSystemDriveProcess::CopyChunks(std::uint64_t destinationSector,
   const std::uint64_t room = std::max(CeilDiv(kCopyChunkBytes, s->bytesPerSector) * s->bytesPerSector,
                                       CeilDiv(kCopyChunkBytes, d->bytesPerSector) * d->bytesPerSector);
   if (!EnsureBuffer(room)) return false;
+  if (dryRun) return true;
   std::uint64_t sourceOffset = 0;
   while (byteCount != 0) {
     const std::uint64_t chunk = std::min<std::uint64_t>(byteCount, kCopyChunkBytes);
@@ -139,6 +140,7 @@ bool clCustomFileSystemDriveProcess::WriteDestinationZeros(std::uint64_t sector,
   if (d == nullptr || d->bytesPerSector == 0 || !EnsureBuffer(kCopyChunkBytes)) return false;
   const std::uint64_t perPiece = std::max<std::uint64_t>(1, bufferBytes / d->bytesPerSector);
   if (perPiece * d->bytesPerSector > bufferBytes) return false;
+  if (dryRun) return true;
   std::fill(buffer.get(), buffer.get() + perPiece * d->bytesPerSector, std::uint8_t{0});
   while (count != 0) {
     const auto piece = static_cast<std::uint32_t>(std::min(count, perPiece));

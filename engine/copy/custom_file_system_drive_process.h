@@ -68,6 +68,9 @@ public:
   // Set when a copy stopped because the source could not be read (the tolerant read only
   // fails so when the disk is gone): the failure is then no write error.
   bool sourceReadFailed = false;
+  // Set while a strategy walks the source only to check it: the movements then succeed
+  // without reading file data or writing anything.
+  bool dryRun = false;
   std::uint32_t bufferBytes = 0;
   std::vector<std::uint8_t> clusterBitmap;   // destination cluster allocation bitmap
   std::uint32_t clusterBitmapBytes = 0;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "base/multi_string.h"
+#include "base/utf8_text.h"
 #include "base/wide_text.h"
 #include "engine/copy/clone_result.h"
 
@@ -88,6 +90,24 @@ bool clDriveKestovarProcess::ReadSourceMeta(std::uint64_t sector, std::span<std:
 
 void clDriveKestovarProcess::AddExclusion(const char16_t* path) {
   exclusions = AppendToMultiString(std::move(exclusions), path);
+}
+
+void clDriveKestovarProcess::NoteFault(const std::string& text) {
+  if (!structureFault.empty() || text.empty()) return;
+  try {
+    structureFault = text;
+  } catch (const std::bad_alloc&) {
+    structureFault.clear();
+  }
+}
+
+std::string clDriveKestovarProcess::PathText() const {
+  if (!source || source->pathBuffer.empty()) return "the volume";
+  try {
+    return Utf16ToUtf8(source->pathBuffer);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
 }
 
 std::uint32_t clDriveKestovarProcess::MovementResult(bool ok) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "base/alloc.h"
 #include "engine/copy/clone_disk_drive_read.h"
@@ -48,6 +49,12 @@ public:
   // Appends path to `exclusions` unless it is there already (ignoring case).
   void AddExclusion(const char16_t* path);
 
+  // What is wrong with the source's structure, in the user's words; the first note wins,
+  // as what follows a fault is often only its consequence.
+  void NoteFault(const std::string& text);
+  // The path being walked, for a note.
+  std::string PathText() const;
+
   // Data-area-relative ranges; CLONE_OK, CLONE_CANCELLED or CLONE_WRITE_ERROR.
   std::uint32_t CopyRange(std::uint64_t sourceSector, std::uint64_t destinationSector, std::uint64_t byteCount);
   // The file's data to consecutive destination clusters from destinationCluster.
@@ -58,6 +65,7 @@ public:
   std::unique_ptr<clFixedDiskDriveWrite> destination;
   std::unique_ptr<clCloneDiskDriveRead> source;
   clDriveCopyStep* step = nullptr;                  // not owned: the run's
+  std::string structureFault;                       // empty while no fault was noted
 
 protected:
   std::uint32_t MovementResult(bool ok);

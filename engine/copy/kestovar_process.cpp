@@ -28,6 +28,7 @@ bool clKestovarProcess::FlushWrites() { return gather_.Flush(); }
 
 bool clKestovarProcess::CopyDirect(std::uint64_t sourceSector, std::uint64_t destinationSector, std::uint64_t count,
                                    clStep* copyStep) {
+  if (dryRun) return true;
   if (!source || !destination || directCopier == nullptr) return false;
   if (!gather_.Flush()) return false;
   if (source->partitionStart == kUnsetStart || destination->partitionStart == kUnsetStart) return false;

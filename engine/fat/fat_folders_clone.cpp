@@ -5,8 +5,11 @@
 #include <new>
 
 #include "base/byte_order.h"
+#include "base/utf8_text.h"
 #include "engine/volume/boot_record.h"
 #include "engine/volume/boot_sector_layout.h"
+#include "engine/fat/fat_boot_fault.h"
+#include "engine/fat/fat_chain_fault.h"
 #include "engine/fat/fat_dir_layout.h"
 #include "engine/fat/fat_entry_group.h"
 
@@ -16,6 +19,11 @@ namespace {
 constexpr std::uint64_t kMaxDirectoryBytes = 65536 * fatdir::kEntryBytes;
 
 std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
+
+// The folder part of the path being walked: up to where its entries' names go.
+std::string Utf16Folder(const std::u16string& path, std::size_t end) {
+  return Utf16ToUtf8(std::u16string_view(path).substr(0, std::min(end, path.size())));
+}
 
 }  // namespace
 
@@ -38,21 +46,33 @@ std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
   if (source.bootSector.size() < bootsec::kMinBytes) return CLONE_BAD_ARGUMENT;
   FreeTables();
   const std::uint32_t loaded = LoadSourceLayout();
-  if (loaded != CLONE_OK) return loaded;
+  if (loaded != CLONE_OK) {
+    const std::string why = DescribeFatBootFault(source.bootSector, source.geometry.bytesPerSector,
+                                                 source.geometry.totalSectors);
+    process->NoteFault(why.empty() ? "the boot sector describes no usable FAT layout" : why);
+    return loaded;
+  }
   const VolumeGeometry& s = source.geometry;
   const std::uint8_t descriptor = source.bootSector[bootsec::kMedia];
   media = descriptor >= 0xF8 || descriptor == 0xF0 ? descriptor : 0xF8;
 
   if (!sourceFat.Allocate(s.fatBytes)) return CLONE_NO_MEMORY;
   const std::uint32_t read = ReadSourceFat();
-  if (read != CLONE_OK) return read;
+  if (read != CLONE_OK) {
+    process->NoteFault(fatUnreadable ? "the FAT cannot be read"
+                                  : "the FAT's first entries mark the volume as not cleanly unmounted (or damaged)");
+    return read;
+  }
   const std::uint32_t used = sourceFat.CountUsed(2, source.maxCluster);
 
   VolumeGeometry& d = destination.geometry;
   d.reservedSectors = s.reservedSectors;
   d.clusterBytes = s.clusterBytes;
   d.rootDirBytes = static_cast<std::uint32_t>(FixedRootBytes(s));
-  if (!PlanDestination(d)) return CLONE_BAD_ARGUMENT;
+  if (!PlanDestination(d)) {
+    process->NoteFault("no FAT layout fits the partition");
+    return CLONE_BAD_ARGUMENT;
+  }
   const std::uint64_t dataClusters = FatDataClusters(d);
   lastCluster = static_cast<std::uint32_t>(std::min<std::uint64_t>(
       {dataClusters + 1, std::uint64_t{FatTable::EntriesIn(destinationFat.bits(), d.fatBytes)} - 1,
@@ -61,7 +81,10 @@ std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
   destination.usedClusters = used;
   // What is in use cannot take fewer destination clusters than its bytes fill; the
   // packing per file can only need more, which AllocateClusters guards.
-  if (CeilDiv(std::uint64_t{used} * s.clusterBytes, d.clusterBytes) > lastCluster - 1) return CLONE_BAD_ARGUMENT;
+  if (CeilDiv(std::uint64_t{used} * s.clusterBytes, d.clusterBytes) > lastCluster - 1) {
+    process->NoteFault("the FAT marks more clusters in use than the volume holds");
+    return CLONE_BAD_ARGUMENT;
+  }
   std::vector<std::uint8_t> trial;
   try {
     trial = source.bootSector;
@@ -69,6 +92,7 @@ std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
     return CLONE_NO_MEMORY;
   }
   if (!FillBootRecord(trial)) return CLONE_BAD_ARGUMENT;
+  if (const std::uint32_t walked = DryWalk(); walked != CLONE_OK) return walked;
 
   if (!destination.InvalidateBootSector()) return CLONE_WRITE_ERROR;
   clStep* step = process->step;
@@ -101,7 +125,8 @@ void clCustomFatDriveFoldersClone::FreeTables() {
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::ReadSourceFat() {
-  if (!process->source->ReadFat(sourceFat.Bytes())) return CLONE_READ_ERROR;
+  fatUnreadable = !process->source->ReadFat(sourceFat.Bytes());
+  if (fatUnreadable) return CLONE_READ_ERROR;
   return sourceFat.HasCleanHead(media) ? CLONE_OK : BadFatHead();
 }
 
@@ -124,6 +149,8 @@ void clCustomFatDriveFoldersClone::CorrectUsedTotals() {
 
 bool clCustomFatDriveFoldersClone::LoadSourceFat() {
   const VolumeGeometry& s = process->source->geometry;
+  // The check's walk comes straight after the FAT was read in Prepare.
+  if (process->dryRun && sourceFat.Bytes().size() == s.fatBytes) return true;
   if (sourceFat.Bytes().size() != s.fatBytes && !sourceFat.Allocate(s.fatBytes)) return false;
   CountFatRead();
   if (ReadSourceFat() != CLONE_OK) return false;
@@ -170,6 +197,9 @@ bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Director
   ExtentList extents;
   if (!FatChainToExtents(sourceFat, source.maxCluster, first, std::nullopt, clusterBytes, extents,
                          kMaxDirectoryBytes / clusterBytes)) {
+    process->NoteFault("cluster chain of the folder " + process->PathText() + " " +
+                       DescribeFatChainFault(sourceFat, source.maxCluster, first, std::nullopt, clusterBytes,
+                                             kMaxDirectoryBytes / clusterBytes));
     return false;
   }
   return ReadExtentData(*process->source, extents, out);
@@ -198,7 +228,11 @@ bool clCustomFatDriveFoldersClone::FileExtents(Group group, ExtentList& out) {
   if (FatChainToExtents(sourceFat, source.maxCluster, first, size, source.geometry.clusterBytes, out)) return true;
   // The volume may have changed since its FAT was read.
   if (ReadSourceFat() != CLONE_OK) return false;
-  if (!FatChainToExtents(sourceFat, source.maxCluster, first, size, source.geometry.clusterBytes, out)) return false;
+  if (!FatChainToExtents(sourceFat, source.maxCluster, first, size, source.geometry.clusterBytes, out)) {
+    process->NoteFault("cluster chain of " + process->PathText() + " " +
+                       DescribeFatChainFault(sourceFat, source.maxCluster, first, size, source.geometry.clusterBytes));
+    return false;
+  }
   CountFatRead();
   CorrectUsedTotals();
   return true;
@@ -276,7 +310,10 @@ FatFilterOutcome clCustomFatDriveFoldersClone::FilterDirectory(std::size_t pathE
 
 std::uint32_t clCustomFatDriveFoldersClone::PlaceName(std::size_t pathEnd, Group group, bool directory,
                                                       std::size_t* end) {
-  if (EntryName(group, nameScratch) == 0) return CLONE_READ_ERROR;
+  if (EntryName(group, nameScratch) == 0) {
+    process->NoteFault("a long name in the folder " + Utf16Folder(process->source->pathBuffer, pathEnd) + " is broken");
+    return CLONE_READ_ERROR;
+  }
   std::size_t placed = 0;
   const std::uint32_t result = PlacePathName(pathEnd, nameScratch, directory, kFatPathChars, placed);
   if (result == CLONE_OK && end != nullptr) *end = placed;
@@ -292,7 +329,11 @@ FatFilterOutcome clCustomFatDriveFoldersClone::FilterEntries(std::size_t pathEnd
     // Nothing past the end mark is reachable on the source; copying it would bring it back.
     if (FatIsEndOfDirectory(rest)) break;
     const std::uint32_t size = EntrySize(rest);
-    if (size == 0 || size > rest.size()) return {CLONE_READ_ERROR, length};
+    if (size == 0 || size > rest.size()) {
+      process->NoteFault("the folder " + Utf16Folder(process->source->pathBuffer, pathEnd) +
+                         " holds a broken entry at byte " + std::to_string(at));
+      return {CLONE_READ_ERROR, length};
+    }
     const Group group = rest.first(size);
     if (IsCopyable(group)) {
       const std::uint32_t placed = PlaceName(pathEnd, group, (Attributes(group) & fatdir::kAttrDirectory) != 0);
@@ -380,7 +421,11 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyDirectory(MutableGroup group, st
   // A directory met twice (its own ancestor, or cross-linked with another) would be
   // walked without end or copied over and over.
   try {
-    if (!directoriesSeen.insert(FirstCluster(group)).second) return CLONE_FORMAT_ERROR;
+    if (!directoriesSeen.insert(FirstCluster(group)).second) {
+      process->NoteFault("the folder " + process->PathText() + " loops back to a folder met before (cluster " +
+                         std::to_string(FirstCluster(group)) + ")");
+      return CLONE_FORMAT_ERROR;
+    }
   } catch (const std::bad_alloc&) {
     return CLONE_NO_MEMORY;
   }

@@ -113,6 +113,7 @@ protected:
   std::uint32_t DestinationClusterBytes() const;
 
   std::uint8_t media = 0xF8;                   // the source's media descriptor
+  bool fatUnreadable = false;                  // the last FAT read failed (not its contents)
   std::uint32_t lastCluster = 0;               // highest destination cluster the layout holds
   std::unordered_set<std::uint32_t> directoriesSeen;  // source first clusters of every directory met
   std::u16string nameScratch;

@@ -1,6 +1,8 @@
 // Where the attributes of the files go on the destination: generic relocation of
 // non-resident attributes and the placement of the system files' own structures.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <new>
 
@@ -122,13 +124,23 @@ std::uint32_t clNtfsDriveFoldersClone::RelocateGeneric(AttributeSlot& slot) {
   return CLONE_OK;
 }
 
+void clNtfsDriveFoldersClone::NoteRunListFault(const NtfsAttribute& attribute) {
+  char type[16];
+  std::snprintf(type, sizeof type, "0x%X", attribute.type());
+  process->NoteFault(std::string("the run list of attribute ") + type + " in MFT record " +
+                     std::to_string(attributeRecord) + " (" + process->PathText() + ") is broken");
+}
+
 std::uint32_t clNtfsDriveFoldersClone::RelocateAttribute(AttributeSlot& slot) {
   NtfsAttribute a;
   if (!NtfsAttribute::Parse(slot.bytes(), a) || !a.nonResident()) return CLONE_READ_ERROR;
   ExtentList source;
   std::uint32_t r = DecodeRunList(a, volume->VolumeClusters(), source);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
-  if (r != NTFS_OK) return CLONE_READ_ERROR;
+  if (r != NTFS_OK) {
+    NoteRunListFault(a);
+    return CLONE_READ_ERROR;
+  }
   ExtentList destination;
   if (!PlanDestinationExtents(source, nextFreeCluster, destination)) return CLONE_NO_MEMORY;
   std::uint64_t dataClusters = 0;
@@ -244,24 +256,31 @@ std::uint32_t clNtfsDriveFoldersClone::PlaceLogFile(AttributeSlot& slot) {
   ExtentList extents;
   std::uint32_t r = DecodeRunList(a, volume->VolumeClusters(), extents);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
+  if (r != NTFS_OK) NoteRunListFault(a);
   if (r != NTFS_OK || a.lowestVcn() != 0 || a.dataSize() == 0) return CLONE_FORMAT_ERROR;
   const std::uint64_t size = a.dataSize();
   const std::uint64_t clusters = CeilDiv(size, clusterBytes);
   if (clusters > kMaxNtfsBufferBytes / clusterBytes) return CLONE_NO_MEMORY;
   NtfsData log;
-  // The log's contents are not part of the captured metadata: read them live.
+  // The log's contents are not part of the captured metadata: read them live. The check
+  // reads only the pages the patch looks at.
+  const std::uint64_t wanted = process->dryRun ? std::min<std::uint64_t>(size, ntfs::logfile::kPatchedBytes) : size;
   clNtfsVolume live(volume->source);
-  r = ReadMetaData(live, extents, size, clusters * clusterBytes, log);
+  r = ReadMetaData(live, extents, wanted, CeilDiv(wanted, clusterBytes) * clusterBytes, log);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
   if (r == NTFS_INVALID) return CLONE_FORMAT_ERROR;
   if (r != NTFS_OK) return CLONE_READ_ERROR;
   if (!CountRead(process->step, size)) return CLONE_CANCELLED;
-  if (!IsEmptyLog(log.bytes()) && PatchLogFileRestart(log.bytes()) != NTFS_OK) return CLONE_FORMAT_ERROR;
+  if (!IsEmptyLog(log.bytes()) && PatchLogFileRestart(log.bytes()) != NTFS_OK) {
+    process->NoteFault("the log file's ($LogFile) restart area is broken");
+    return CLONE_FORMAT_ERROR;
+  }
   std::uint64_t first = 0;
   r = TakeClusters(clusters, first);
   if (r != CLONE_OK) return r;
   if (!RemapToSingleRun(slot.room, clusterBytes, first, size)) return CLONE_WRITE_ERROR;
   slot.length = SlotLength(slot.room);
+  if (process->dryRun) return CLONE_OK;
   if (!process->WriteDestinationClusters(first, log.all(), clusters, process->step)) return Failed(CLONE_WRITE_ERROR);
   return CLONE_OK;
 }

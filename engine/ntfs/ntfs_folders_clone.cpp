@@ -9,10 +9,12 @@
 #include "engine/volume/boot_sector_layout.h"
 #include "engine/copy/clone_result.h"
 #include "engine/ntfs/ntfs_attribute.h"
+#include "engine/ntfs/ntfs_boot_fault.h"
 #include "engine/ntfs/ntfs_file_name.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_layout.h"
 #include "engine/ntfs/ntfs_record.h"
+#include "engine/ntfs/ntfs_record_fault.h"
 #include "engine/ntfs/ntfs_result.h"
 
 namespace {
@@ -38,6 +40,22 @@ void EmptyRecord(std::span<std::uint8_t> record, std::uint64_t number) {
   put32(record, ntfs::mft::kBytesInUse, first + ntfs::attr::kEndMarkerBytes);
   put32(record, ntfs::mft::kRecordNumber, static_cast<std::uint32_t>(number));
   put16(record, ntfs::mft::kInitUsOffset, 1);
+}
+
+// Record 0 where the boot sector puts it, described; read only after the MFT would not load.
+std::string DescribeMftRecord0(clCloneDiskDriveRead& source, std::uint64_t mftCluster) {
+  const VolumeGeometry& g = source.geometry;
+  const std::uint64_t perCluster = g.bytesPerSector == 0 ? 0 : g.clusterBytes / g.bytesPerSector;
+  const std::uint32_t sectors = g.bytesPerSector == 0 ? 0 : (g.mftRecordBytes + g.bytesPerSector - 1) / g.bytesPerSector;
+  std::vector<std::uint8_t> record;
+  try {
+    record.assign(std::size_t{sectors} * g.bytesPerSector, 0);
+  } catch (const std::bad_alloc&) {
+    return "MFT record 0 cannot be read";
+  }
+  if (sectors == 0 || !source.ReadData(mftCluster * perCluster, record, sectors)) return "MFT record 0 cannot be read";
+  record.resize(g.mftRecordBytes);
+  return DescribeNtfsRecordBytes(record, 0);
 }
 
 }  // namespace
@@ -95,10 +113,21 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   if (le64(source.bootSector, bootsec::kMftCluster) == ~std::uint64_t{0}) return CLONE_BAD_ARGUMENT;
   NtfsBootFacts facts;
   const std::uint32_t loaded = LoadNtfsGeometry(source.bootSector, source.geometry, &facts);
-  if (loaded != CLONE_OK) return loaded;
+  if (loaded != CLONE_OK) {
+    const std::string why =
+        DescribeNtfsBootFault(source.bootSector, source.geometry.bytesPerSector, source.geometry.totalSectors);
+    process->NoteFault(why.empty() ? "the boot sector describes no usable NTFS layout" : why);
+    return loaded;
+  }
   sourceMftCluster = facts.mftCluster;
   std::uint32_t r = LoadMftExtents(source, sourceMftCluster);
-  if (r != NTFS_OK) return r == NTFS_NO_MEMORY ? CLONE_NO_MEMORY : CLONE_READ_ERROR;
+  if (r != NTFS_OK) {
+    if (r != NTFS_NO_MEMORY) {
+      process->NoteFault("the MFT cannot be located: " + DescribeMftRecord0(source, sourceMftCluster) +
+                         " or its data attribute's run list is broken");
+    }
+    return r == NTFS_NO_MEMORY ? CLONE_NO_MEMORY : CLONE_READ_ERROR;
+  }
   try {
     volume = std::make_unique<clNtfsProcessVolume>(*process, source);
   } catch (const std::bad_alloc&) {
@@ -119,7 +148,10 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
 
   std::uint64_t used = 0;
   r = CountUsedClusters(used);
-  if (r != CLONE_OK) return r;
+  if (r != CLONE_OK) {
+    if (r != CLONE_NO_MEMORY) process->NoteFault("the volume bitmap ($Bitmap) cannot be read or marks nothing used");
+    return r;
+  }
 
   VolumeGeometry& d = destination.geometry;
   d.clusterBytes = s.clusterBytes;
@@ -132,6 +164,7 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   if (used > DestinationVolumeClusters()) return CLONE_BAD_ARGUMENT;
   destination.usedClusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(used, 0xFFFFFFFF));
   usedClusters = used;
+  if (const std::uint32_t walked = DryWalk(); walked != CLONE_OK) return walked;
   if (!destination.InvalidateBootSector()) return CLONE_WRITE_ERROR;
   AddReadTotal(process->step, used * s.clusterBytes);
   AddWriteTotal(process->step, used * d.clusterBytes);
@@ -207,7 +240,8 @@ std::uint32_t clNtfsDriveFoldersClone::CopyAttributes(const LoadedFile& file,
   if (records.size() != file.extensions.size() + 1) return CLONE_BAD_ARGUMENT;
   for (std::uint32_t i = 0; i < records.size(); ++i) {
     const std::span<std::uint8_t> to = records[i];
-    SetRecordCopied(le32(to, ntfs::mft::kRecordNumber));
+    attributeRecord = le32(to, ntfs::mft::kRecordNumber);
+    SetRecordCopied(attributeRecord);
     NtfsAttributeWalk walk(file.Record(i));
     const std::uint32_t limit = static_cast<std::uint32_t>(to.size()) - ntfs::attr::kEndMarkerBytes;
     std::uint32_t at = le16(to, ntfs::mft::kFirstAttribute);
@@ -245,7 +279,10 @@ std::uint32_t clNtfsDriveFoldersClone::CopyAttributes(const LoadedFile& file,
 std::uint32_t clNtfsDriveFoldersClone::CopySystemFile(std::uint64_t record, Handler handler) {
   LoadedFile file;
   const std::uint32_t loaded = LoadFile(*volume, record, file);
-  if (loaded != NTFS_OK) return MapNtfsResult(loaded);
+  if (loaded != NTFS_OK) {
+    if (loaded != NTFS_NO_MEMORY) process->NoteFault(DescribeNtfsRecordFault(*process->source, record));
+    return MapNtfsResult(loaded);
+  }
   for (const LoadedAttribute& a : file.attributes) {
     NtfsFileName name;
     if (a.attribute.type() != ntfs::type::kFileName || a.attribute.nonResident() ||
@@ -283,14 +320,17 @@ void clNtfsDriveFoldersClone::CopyRemainingSystemFiles() {
 
 std::uint32_t clNtfsDriveFoldersClone::Walk() {
   if (!volume) return CLONE_BAD_ARGUMENT;
-  // The volume may have changed since Prepare counted it.
-  std::uint64_t used = 0;
-  std::uint32_t r = CountUsedClusters(used);
-  if (r != CLONE_OK) return r;
-  const std::uint64_t change = (used - usedClusters) * process->source->geometry.clusterBytes;
-  AddReadTotal(process->step, change);
-  AddWriteTotal(process->step, change);
-  usedClusters = used;
+  std::uint32_t r = CLONE_OK;
+  // The volume may have changed since Prepare counted it; the check's walk follows at once.
+  if (!process->dryRun) {
+    std::uint64_t used = 0;
+    r = CountUsedClusters(used);
+    if (r != CLONE_OK) return r;
+    const std::uint64_t change = (used - usedClusters) * process->source->geometry.clusterBytes;
+    AddReadTotal(process->step, change);
+    AddWriteTotal(process->step, change);
+    usedClusters = used;
+  }
 
   objIdReference = kNoReference;
   depth = 0;
@@ -304,7 +344,10 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
 
   LoadedFile root;
   r = LoadFile(*volume, kRootRecord, root);
-  if (r != NTFS_OK) return MapNtfsResult(r);
+  if (r != NTFS_OK) {
+    if (r != NTFS_NO_MEMORY) process->NoteFault(DescribeNtfsRecordFault(*process->source, kRootRecord) + " (the root folder)");
+    return MapNtfsResult(r);
+  }
   rootReference = root.reference;
   std::vector<std::span<std::uint8_t>> rootRecords;
   r = NewRecords(root, rootRecords);

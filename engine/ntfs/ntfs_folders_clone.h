@@ -84,6 +84,7 @@ protected:
   std::uint32_t HandleAttribute(Handler handler, AttributeSlot& slot);
   std::uint32_t RelocateGeneric(AttributeSlot& slot);
   std::uint32_t RelocateAttribute(AttributeSlot& slot);
+  void NoteRunListFault(const NtfsAttribute& attribute);
   std::uint32_t PlaceBitmap(AttributeSlot& slot);
   std::uint32_t PlaceMft(AttributeSlot& slot);
   std::uint32_t PlaceMftMirror(AttributeSlot& slot);
@@ -126,4 +127,5 @@ protected:
   std::uint64_t usedClusters = 0;    // source clusters in use when last counted
   std::size_t rootEnd = 0;           // where names of the root's entries go in the path
   std::uint32_t depth = 0;           // directories being walked
+  std::uint64_t attributeRecord = 0; // the source record whose attributes are being copied
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "base/utf8_text.h"
 #include "engine/copy/clone_result.h"
 #include "engine/ntfs/ntfs_file_name.h"
 #include "engine/ntfs/ntfs_folders_clone.h"
@@ -11,6 +12,7 @@
 #include "engine/ntfs/ntfs_index_layout.h"
 #include "engine/ntfs/ntfs_index_node.h"
 #include "engine/ntfs/ntfs_layout.h"
+#include "engine/ntfs/ntfs_record_fault.h"
 #include "engine/ntfs/ntfs_result.h"
 
 namespace {
@@ -66,7 +68,14 @@ std::uint32_t clNtfsDriveFoldersClone::CopyIndexEntry(const LoadedFile& director
   LoadedFile file;
   const std::uint32_t loaded = LoadFile(*volume, number, file);
   if (loaded == NTFS_NOT_FOUND) return CLONE_OK;
-  if (loaded != NTFS_OK) return MapNtfsResult(loaded);
+  if (loaded != NTFS_OK) {
+    if (loaded != NTFS_NO_MEMORY) {
+      const std::u16string& path = process->source->pathBuffer;
+      process->NoteFault(DescribeNtfsRecordFault(*process->source, number) + ", listed in the folder " +
+                         Utf16ToUtf8(std::u16string_view(path).substr(0, std::min(pathEnd, path.size()))));
+    }
+    return MapNtfsResult(loaded);
+  }
   // A record reused since the entry was written belongs to another file.
   if (file.reference != reference) return CLONE_OK;
   bool named = false;

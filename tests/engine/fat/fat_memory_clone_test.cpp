@@ -154,8 +154,11 @@ TEST(FatMemoryClone, ADestinationWithoutRoomFailsTheCopy) {
   const std::uint32_t first = v.AddFile(v.Root(), "ONE     BIN", Bytes(bytes, 6));
   v.AddEntry(v.Root(), FatVolumeBuilder::Short("TWO     BIN", 0x20, first, bytes));
   v.AddEntry(v.Root(), FatVolumeBuilder::Short("THREE   BIN", 0x20, first, bytes));
+  // Found by the check's walk while preparing, before the destination changed at all.
   EXPECT_EQ(shared.Clone(), CLONE_WRITE_ERROR);
-  EXPECT_EQ(shared.prepared, CLONE_OK);
+  EXPECT_EQ(shared.prepared, CLONE_WRITE_ERROR);
+  EXPECT_NE(shared.process.structureFault.find("THREE.BIN does not fit"), std::string::npos)
+      << shared.process.structureFault;
   ExpectOnlyPartitionWritten(shared);
   EXPECT_EQ(shared.Sector(0), std::vector<std::uint8_t>(512, 0));  // still no volume
 

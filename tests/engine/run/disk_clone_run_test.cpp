@@ -50,6 +50,7 @@ enum class Arrived {
   Copied,     // every sector as on the source
   OneZeroed,  // as on the source but for the one unreadable sector, which holds zeros
   Untouched,  // the old content, but perhaps an invalidated first sector
+  Pristine,   // the old content in every sector: refused before anything was written
   Any,        // stopped part-way: not checked
 };
 
@@ -68,6 +69,7 @@ enum class Table {
   Planned,
   Cleared,
   NotChecked,  // the boot track's copy of sector 0 carries the source's table already
+  Unchanged,   // sector 0 as it was before the run
 };
 
 struct ResultCase {
@@ -140,6 +142,9 @@ TEST_P(DiskCloneRunResult, MessageTableAndPartitions) {
     EXPECT_TRUE(SameEntries(DestinationTable()));
   } else if (c.table == Table::Cleared) {
     EXPECT_TRUE(DestinationTable().empty()) << "the cleared table stays";
+  } else if (c.table == Table::Unchanged) {
+    destination->CloseDevice();
+    EXPECT_EQ(kvtest::ReadSector(*destination, 0), kvtest::Filled(512, kOldByte));
   }
   const kvtest::Sector s0 = kvtest::ReadSector(*destination, 0);
   EXPECT_EQ(s0[0] == kvtest::CodeByte(0) && s0[439] == kvtest::CodeByte(439), c.bootCodeCopied);
@@ -157,6 +162,7 @@ TEST_P(DiskCloneRunResult, MessageTableAndPartitions) {
         EXPECT_EQ(kvtest::ReadSector(*destination, FaultSector()), kvtest::Filled(512, 0));
         break;
       case Arrived::Untouched: EXPECT_GE(old, p.length - 1); break;
+      case Arrived::Pristine: EXPECT_EQ(old, p.length); break;
       case Arrived::Any: break;
     }
     EXPECT_EQ(SourcePartition(static_cast<std::uint32_t>(i))->badSectors, c.badSectors[i]);
@@ -174,8 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {kCopied, kCopied}, {false, false}},
         ResultCase{"Cancelled", Fault::CancelAfterFirstPartition, kMsgCancel, Table::Planned, false,
                    {kCopied, kUntouched}, {false, false}},
-        ResultCase{"ReadFails", Fault::UnreadableFatOfSecondPartition, kMsgReadFailed, Table::Planned, false,
-                   {kUntouched, kUntouched}, {false, false}},  // stopped while preparing
+        // No FAT to rebuild from: that partition is copied sector by sector, its
+        // unreadable sectors as zeros.
+        ResultCase{"UnreadableFatCopiedRaw", Fault::UnreadableFatOfSecondPartition, 0, Table::Planned, true,
+                   {kCopied, Arrived::Any}, {false, true}},
         ResultCase{"WriteFails", Fault::UnwritableDestinationSector, kMsgWriteFailed, Table::Cleared, false,
                    {kCopied, Arrived::Any}, {false, false}},
         ResultCase{"UnreadableSector", Fault::UnreadableSourceSector, 0, Table::Planned, true,
@@ -184,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {kCopied, Arrived::OneZeroed}, {false, true}},
         ResultCase{"SourceRemoved", Fault::SourceRemovedInSecondPartition, kMsgReadFailed, Table::NotChecked, false,
                    {kCopied, Arrived::Any}, {false, false}},
-        ResultCase{"ShorterDestinationList", Fault::ShorterDestinationList, kMsgWriteFailed, Table::Cleared, false,
-                   {kUntouched, kUntouched}, {false, false}}),
+        // Found while preparing: the destination keeps everything it had.
+        ResultCase{"ShorterDestinationList", Fault::ShorterDestinationList, kMsgWriteFailed, Table::Unchanged, false,
+                   {Arrived::Pristine, Arrived::Pristine}, {false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiskCloneRun, RefusedTableClearStopsBeforeAnyWrite) {
@@ -193,7 +202,7 @@ TEST_F(DiskCloneRun, RefusedTableClearStopsBeforeAnyWrite) {
   const std::uint64_t writes = destination->WriteCalls();
   EXPECT_EQ(Run(), kMsgWriteFailed);
   EXPECT_EQ(destination->WriteCalls(), writes);
-  EXPECT_EQ(wait.pumps, 2) << "after the clear and before closing";
+  EXPECT_EQ(wait.pumps, 3) << "after preparing, after the clear and before closing";
 }
 
 TEST_F(DiskCloneRun, MissingOrSameDiskIsAnInitialisationFailure) {

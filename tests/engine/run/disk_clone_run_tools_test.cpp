@@ -282,8 +282,9 @@ TEST_F(CloneRunFromTools, ClonerProgramExitCodes) {
       {"unreadable sectors", "--yes --fault-map={FAULTS} {SRC} {DST}", nullptr, 80, 1,
        {"Clone complete !\nDisk 0 found bad sectors, some data may be lost !", badLines}, {}, false},
       {"old fault option", "--yes --faults {FAULTS} {SRC} {DST}", nullptr, 80, 1, {badLines}, {}, false},
-      {"unreadable FAT", "--yes --fault-map {FAT_FAULTS} {SRC} {DST}", nullptr, 80, 4,
-       {"Read HD failed !", "the clone failed"}, {"Clone complete"}, false},
+      {"unreadable FAT", "--yes --fault-map {FAT_FAULTS} {SRC} {DST}", nullptr, 80, 1,
+       {"partition 1 (FAT32): the FAT cannot be read; copied sector by sector instead", "bad sectors"},
+       {"Read HD failed !"}, false},
   };
   for (const ClonerCase& c : cases) {
     SCOPED_TRACE(c.name);
