@@ -53,6 +53,8 @@ TEST(ReadDiskLayout, MbrChainGivesEveryRecordsEntriesWithAbsoluteStarts) {
   ExpectEntry(layout, 5, {0, 0x05, 28672, 6144});  // links count from the first extended partition
   ExpectEntry(layout, 8, {0, 0x0B, 30720, 4096});
   ExpectEntry(layout, 11, {});
+  EXPECT_TRUE(layout.notes.empty());
+  EXPECT_EQ(layout.fault, "");
 }
 
 bool Mentions(const std::vector<std::string>& notes, const std::string& text) {
@@ -365,6 +367,8 @@ TEST(ReadDiskLayout, ValidGptBecomesHeadersAndArray) {
     EXPECT_TRUE(std::equal(g.primary.begin(), g.primary.end(), layout.table.begin()));
     EXPECT_TRUE(std::equal(g.backup.begin(), g.backup.end(), layout.table.begin() + 512));
     EXPECT_TRUE(std::equal(g.array.begin(), g.array.end(), layout.table.begin() + 1024));
+    EXPECT_TRUE(layout.notes.empty());
+    EXPECT_EQ(layout.fault, "");
   }
 }
 
@@ -374,7 +378,10 @@ TEST(ReadDiskLayout, GptWhoseBackupLiesBeforeTheDiskEndIsAccepted) {
   GptImage g = TwoPartitions(100000);
   g.protectiveCount = 0xFFFFFFFFu;
   g.Store(disk);
-  EXPECT_EQ(ReadDiskLayout(disk).partitionStyle, kStyleGpt);
+  const DiskLayout layout = ReadDiskLayout(disk);
+  EXPECT_EQ(layout.partitionStyle, kStyleGpt);
+  EXPECT_EQ(layout.fault, "");
+  EXPECT_TRUE(Mentions(layout.notes, "the backup GPT lies at LBA 99999, not at the disk's last sector (LBA 149999)"));
 }
 
 // Which copy of a damaged GPT the layout is read from, if any.
