@@ -73,47 +73,110 @@ bool HeaderSector(std::span<const std::uint8_t> header, std::uint32_t bytesPerSe
 }
 }  // namespace
 
-bool ReadGptTable(clSectorDisk& disk, std::uint32_t bytesPerSector, std::uint64_t totalSectors, Bytes& table) {
-  if (!SectorSizeUsable(bytesPerSector) || totalSectors < 3) return false;
-  Bytes primarySector, backupSector, primaryArray, backupArray;
-  if (!ReadRun(disk, gpttable::kPrimaryHeaderLba, 1, bytesPerSector, primarySector)) return false;
-  const auto primary = std::span<const std::uint8_t>(primarySector).first(gpttable::kHeaderBytes);
-  if (!IsValidGptHeader(primary)) return false;
-  if (le64(primary, gpt::kMyLba) != gpttable::kPrimaryHeaderLba ||
-      le64(primary, gpt::kEntryArrayLba) != gpttable::kEntryArrayLba)
-    return false;
+namespace {
+// One copy of a GPT as read: the header and its array in a table buffer of their own
+// (header at 0, the backup's place empty, array at 1024).
+struct clGptCopy {
+  Bytes table;
+  std::uint64_t backupLba = 0;  // the backup header's place in the disk this copy describes
+};
+
+bool HasSignature(std::span<const std::uint8_t> header) {
+  return header.size() >= gpt::kSignatureBytes &&
+         std::equal(header.begin(), header.begin() + gpt::kSignatureBytes, gpt::kSignatureText);
+}
+
+GptCopyFault ReadCopy(clSectorDisk& disk, std::uint32_t bytesPerSector, std::uint64_t totalSectors,
+                      std::uint64_t lba, bool primary, clGptCopy& copy, Bytes& headerSector) {
+  if (lba >= totalSectors) return GptCopyFault::kPastEnd;
+  if (!ReadRun(disk, lba, 1, bytesPerSector, headerSector)) return GptCopyFault::kUnreadable;
+  const auto header = std::span<const std::uint8_t>(headerSector).first(gpttable::kHeaderBytes);
+  if (!HasSignature(header)) return GptCopyFault::kNoHeader;
+  if (!IsValidGptHeader(header)) return GptCopyFault::kBadHeader;
+  if (le64(header, gpt::kMyLba) != lba) return GptCopyFault::kMisplaced;
   std::uint64_t arrayBytes = 0;
-  if (!ArrayShape(primary, arrayBytes)) return false;
+  if (!ArrayShape(header, arrayBytes)) return GptCopyFault::kBadShape;
   const std::uint64_t arraySectors = SectorsFor(arrayBytes, bytesPerSector);
 
   // The array fills the space between each header and the usable range exactly, and the
-  // backup array does not reach back into the primary one.
-  const std::uint64_t backupLba = le64(primary, gpt::kAlternateLba);
+  // backup array does not reach back into the primary one. The primary's backup may lie
+  // past this disk's end (a disk copied onto a smaller one): only the partitions count.
+  const std::uint64_t backupLba = primary ? le64(header, gpt::kAlternateLba) : lba;
+  if (backupLba < 2 * arraySectors + 2 || backupLba == std::numeric_limits<std::uint64_t>::max())
+    return GptCopyFault::kInconsistent;
+  if (!primary && le64(header, gpt::kAlternateLba) != gpttable::kPrimaryHeaderLba) return GptCopyFault::kInconsistent;
   const std::uint64_t firstUsable = gpttable::kEntryArrayLba + arraySectors;
-  if (backupLba > totalSectors - 1 || backupLba < 2 * arraySectors + 2) return false;
   const std::uint64_t lastUsable = backupLba - arraySectors - 1;
-  if (le64(primary, gpt::kFirstUsableLba) != firstUsable || le64(primary, gpt::kLastUsableLba) != lastUsable)
-    return false;
+  const std::uint64_t arrayLba = primary ? gpttable::kEntryArrayLba : lastUsable + 1;
+  if (le64(header, gpt::kFirstUsableLba) != firstUsable || le64(header, gpt::kLastUsableLba) != lastUsable ||
+      le64(header, gpt::kEntryArrayLba) != arrayLba)
+    return GptCopyFault::kInconsistent;
 
-  if (!ReadRun(disk, backupLba, 1, bytesPerSector, backupSector)) return false;
-  const auto backup = std::span<const std::uint8_t>(backupSector).first(gpttable::kHeaderBytes);
-  if (!IsValidGptHeader(backup) || !GptHeadersAgree(primary, backup)) return false;
-
-  if (!ReadRun(disk, gpttable::kEntryArrayLba, arraySectors, bytesPerSector, primaryArray) ||
-      !ReadRun(disk, lastUsable + 1, arraySectors, bytesPerSector, backupArray))
-    return false;
-  const auto bytes = static_cast<std::size_t>(arrayBytes);
-  if (!std::equal(primaryArray.begin(), primaryArray.begin() + bytes, backupArray.begin())) return false;
-  if (!GptEntryArrayCrcMatches(primary, primaryArray) || !GptEntryArrayCrcMatches(backup, backupArray)) return false;
-
+  Bytes array;
+  if (!ReadRun(disk, arrayLba, arraySectors, bytesPerSector, array)) return GptCopyFault::kArrayUnreadable;
+  if (!GptEntryArrayCrcMatches(header, array)) return GptCopyFault::kArrayCrc;
   Bytes out;
-  if (!Allocate(out, gpttable::kEntryArray + arrayBytes)) return false;
-  std::copy(primary.begin(), primary.end(), out.begin() + gpttable::kPrimaryHeader);
-  std::copy(backup.begin(), backup.end(), out.begin() + gpttable::kBackupHeader);
-  std::copy(primaryArray.begin(), primaryArray.begin() + bytes, out.begin() + gpttable::kEntryArray);
+  if (!Allocate(out, gpttable::kEntryArray + arrayBytes)) return GptCopyFault::kArrayUnreadable;
+  std::copy(header.begin(), header.end(), out.begin() + gpttable::kPrimaryHeader);
+  std::copy(array.begin(), array.begin() + static_cast<std::size_t>(arrayBytes), out.begin() + gpttable::kEntryArray);
   // A partition outside the usable range would overlap a header or an array once copied.
-  if (!ExtentsInside(out, firstUsable, lastUsable)) return false;
-  table = std::move(out);
+  if (!ExtentsInside(out, firstUsable, lastUsable)) return GptCopyFault::kOutsideRange;
+  copy.table = std::move(out);
+  copy.backupLba = backupLba;
+  return GptCopyFault::kNone;
+}
+
+// Both copies describe one table: headers that agree and arrays byte for byte the same.
+bool SameTable(const clGptCopy& primary, const clGptCopy& backup) {
+  const auto p = std::span<const std::uint8_t>(primary.table);
+  const auto b = std::span<const std::uint8_t>(backup.table);
+  return GptHeadersAgree(HeaderOf(p, 0), HeaderOf(b, 0)) && p.size() == b.size() &&
+         std::equal(p.begin() + gpttable::kEntryArray, p.end(), b.begin() + gpttable::kEntryArray);
+}
+}  // namespace
+
+bool ReadGptTable(clSectorDisk& disk, std::uint32_t bytesPerSector, std::uint64_t totalSectors, Bytes& table,
+                  clGptReadReport* report) {
+  clGptReadReport local;
+  clGptReadReport& r = report != nullptr ? *report : local;
+  r = {};
+  if (!SectorSizeUsable(bytesPerSector) || totalSectors < 3) {
+    r.primary = r.backup = GptCopyFault::kPastEnd;
+    return false;
+  }
+  Bytes sector;
+  clGptCopy primary, backup;
+  r.primary = ReadCopy(disk, bytesPerSector, totalSectors, gpttable::kPrimaryHeaderLba, true, primary, sector);
+  // A primary damaged past its CRC may still name its backup; anything else points at
+  // the disk's last sector, where a backup belongs.
+  const auto primaryHeader = std::span<const std::uint8_t>(sector).first(std::min(sector.size(), gpttable::kHeaderBytes));
+  const std::uint64_t lastLba = totalSectors - 1;
+  r.backupLba = primaryHeader.size() >= gpt::kMinHeaderSize && HasSignature(primaryHeader)
+                    ? le64(primaryHeader, gpt::kAlternateLba)
+                    : lastLba;
+  r.backup = ReadCopy(disk, bytesPerSector, totalSectors, r.backupLba, false, backup, sector);
+  if (r.backup != GptCopyFault::kNone && r.backupLba != lastLba) {
+    clGptCopy atEnd;
+    if (ReadCopy(disk, bytesPerSector, totalSectors, lastLba, false, atEnd, sector) == GptCopyFault::kNone) {
+      backup = std::move(atEnd);
+      r.backup = GptCopyFault::kNone;
+      r.backupLba = lastLba;
+    }
+  }
+
+  const bool primaryUsable = r.primary == GptCopyFault::kNone, backupUsable = r.backup == GptCopyFault::kNone;
+  if (primaryUsable && backupUsable && SameTable(primary, backup)) {
+    const auto header = std::span<const std::uint8_t>(backup.table).first(gpttable::kHeaderBytes);
+    std::copy(header.begin(), header.end(), primary.table.begin() + gpttable::kBackupHeader);
+    table = std::move(primary.table);
+    return true;
+  }
+  if (!primaryUsable && !backupUsable) return false;
+  r.copiesDiffer = primaryUsable && backupUsable;
+  // One copy alone: both headers are made from it, for the disk that copy describes.
+  clGptCopy& used = primaryUsable ? primary : backup;
+  if (!RebuildGptTable(used.table, bytesPerSector, used.backupLba + 1, std::nullopt)) return false;
+  table = std::move(used.table);
   return true;
 }
 

@@ -16,14 +16,42 @@ struct clGptExtent {
   std::uint64_t lastLba = 0;  // inclusive
 };
 
-// Reads the GPT of a disk whose sector 0 is a protective MBR and checks it: the primary
-// header describes itself at LBA 1 with its array at LBA 2, both headers are valid and
-// agree, the array (entries of at least 128 bytes, a multiple of 8; at most 1 MiB in
-// whole 512-byte units) fills exactly the space between the usable range and each header,
-// both copies are equal with the headers' CRC, and every used entry lies in the usable
-// range. On success table holds the buffer; on any failure it is left unchanged.
+// Why one copy of a GPT (a header with its entry array) was not used.
+enum class GptCopyFault : std::uint8_t {
+  kNone = 0,
+  kPastEnd,          // its header would lie past the disk's end
+  kUnreadable,       // its header sector cannot be read
+  kNoHeader,         // no "EFI PART" signature there
+  kBadHeader,        // header size, reserved field or header CRC wrong
+  kMisplaced,        // the header does not describe itself at the LBA it was read from
+  kBadShape,         // entry size or entry array size unusable
+  kInconsistent,     // usable range, array place and the other header's place do not fit
+  kArrayUnreadable,  // its entry array cannot be read
+  kArrayCrc,         // the entry array's CRC is not the header's
+  kOutsideRange,     // a partition lies outside the usable range
+};
+
+// How ReadGptTable came by its table. The primary is used whenever it is usable; the
+// backup is looked for where the primary names it (when the primary has a header to name
+// it) and else, or when nothing usable is there, at the disk's last sector.
+struct clGptReadReport {
+  GptCopyFault primary = GptCopyFault::kNone;  // why the primary was not used
+  GptCopyFault backup = GptCopyFault::kNone;   // why no backup was usable
+  std::uint64_t backupLba = 0;                 // where the backup was found, else first looked for
+  bool copiesDiffer = false;                   // both usable, but not one table: the primary is used
+};
+
+// Reads the GPT of a disk whose sector 0 holds a protective entry. A copy is usable when
+// its header is valid and describes itself where it was read (the primary at LBA 1 with
+// its array at LBA 2, the backup naming LBA 1 with its array just before it), its array
+// (entries of at least 128 bytes, a multiple of 8; at most 1 MiB in whole 512-byte units)
+// fills exactly the space between the usable range and the header, the array's CRC is
+// the header's, and every used entry lies in the usable range. The table is made from the
+// primary when it is usable, else from the backup, with both headers in the buffer
+// describing the disk the copy describes; the report (when given) says which and why.
+// False, table unchanged, when neither copy is usable or memory runs out.
 bool ReadGptTable(clSectorDisk& disk, std::uint32_t bytesPerSector, std::uint64_t totalSectors,
-                  std::vector<std::uint8_t>& table);
+                  std::vector<std::uint8_t>& table, clGptReadReport* report = nullptr);
 
 // Entry array bytes the buffer's primary header declares, when the buffer holds them and
 // the entry size is sound; 0 otherwise.

@@ -225,6 +225,7 @@ void PrintLayout(const char* role, const char* path, const clPartitionEntryList&
 
 // Why CanClone said no, in the user's words.
 std::string RefusalReason(const clPartitionEntryList& source, clSectorDisk& destination) {
+  if (!source.layout.fault.empty()) return "the source's partition table cannot be used: " + source.layout.fault;
   std::uint64_t lastEnd = 0;
   bool any = false;
   for (const auto& e : source.entries) {
@@ -531,6 +532,7 @@ int main(int argc, char** argv) {
   }
   sourceList.IdentifyAll(*source);
   PrintLayout("source", sourcePath, sourceList);
+  for (const std::string& note : sourceList.layout.notes) std::printf("note: %s.\n", note.c_str());
   const std::uint64_t destinationSectors = destination->GetSectorCount();
   if (!CanClone(sourceList, *destination)) return Refuse(RefusalReason(sourceList, *destination));
   planned.layout.diskNumber = static_cast<std::uint32_t>(kDestinationNumber);

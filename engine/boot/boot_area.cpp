@@ -45,7 +45,8 @@ std::uint64_t LowestPartitionStart(ConstBytes sector0) {
   std::uint64_t lowest = kNoPartition;
   for (std::size_t i = 0; i < mbr::kEntryCount; ++i) {
     const clMbrEntry entry = MbrEntryAt(table, i);
-    if (entry.type != 0) lowest = std::min<std::uint64_t>(lowest, entry.startLba);
+    // An entry typed but of no sectors holds nothing, wherever its start says.
+    if (entry.type != 0 && entry.sectorCount != 0) lowest = std::min<std::uint64_t>(lowest, entry.startLba);
   }
   return lowest;
 }

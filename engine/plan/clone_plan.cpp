@@ -59,6 +59,8 @@ bool PlanDestinationLayout(const DiskLayout& source, DiskLayout& destination) {
 
 bool CanClone(const clPartitionEntryList& source, std::uint32_t destinationBytesPerSector,
               std::uint64_t destinationSectors) {
+  // A table that does not describe its disk would be copied wrong, whatever the destination.
+  if (!source.layout.fault.empty()) return false;
   std::uint64_t lastEnd = 0;
   bool any = false;
   for (const auto& e : source.entries) {

@@ -22,7 +22,7 @@ inline constexpr std::uint8_t kTypeExFat = 0x07;
 // or when memory runs out.
 bool PlanDestinationLayout(const DiskLayout& source, DiskLayout& destination);
 
-// True when the source list has a partition, none of them of a dynamic disk, the two
+// True when the source's layout has no fault, the source list has a partition, none of them of a dynamic disk, the two
 // sector sizes are equal, a plan can be made, and the destination reaches the end of the
 // source's last partition; for a GPT source also past that the backup array and header.
 bool CanClone(const clPartitionEntryList& source, std::uint32_t destinationBytesPerSector,

@@ -1,6 +1,7 @@
 #include "engine/plan/disk_layout.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <limits>
 #include <new>
 #include <span>
@@ -8,6 +9,9 @@
 #include "disk/mbr_layout.h"
 #include "disk/partition_table.h"
 #include "disk/gpt_table.h"
+#include "engine/plan/gpt_notes.h"
+#include "engine/plan/layout_note.h"
+#include "engine/plan/mbr_chain.h"
 #include "engine/volume/volume_kind.h"
 
 namespace {
@@ -15,50 +19,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 bool ReadSector(clSectorDisk& disk, std::uint64_t lba, Bytes& sector) {
   return disk.Read(lba, sector.data(), 1);
-}
-
-// Every used entry of a record ends at or below LBA 2^32 - 1: what a 32-bit table can
-// describe, and what the set-layout request can give back.
-bool EndsFit32(std::span<const std::uint8_t> four) {
-  for (std::size_t i = 0; i < mbr::kEntryCount; ++i) {
-    const clMbrEntry e = MbrEntryAt(four, i);
-    if (e.sectorCount == 0) continue;
-    if (std::uint64_t{e.startLba} + e.sectorCount - 1 > std::numeric_limits<std::uint32_t>::max()) return false;
-  }
-  return true;
-}
-
-// The MBR and its chain of extended boot records, entries rebased, in chain order. A disk
-// is untrusted: the walk ends at a record that repeats, lies outside the first extended
-// partition, holds an entry beyond 32 bits, or is one too many.
-Bytes ReadMbrChain(clSectorDisk& disk, Bytes& sector, Bytes& sector0) {
-  Bytes table;
-  std::vector<std::uint64_t> visited{0};
-  std::uint64_t lba = 0, extendedBase = 0, extendedEnd = 0;
-  for (std::uint32_t records = 0;; ++records) {
-    if (!ReadSector(disk, lba, sector) || !IsValidMbr(sector)) break;
-    if (lba == 0) sector0 = sector;
-    const std::size_t before = table.size();
-    if (!CollectMbrEntries(table, sector, lba, extendedBase)) break;
-    const auto four = std::span<const std::uint8_t>(table).subspan(before, mbr::kTableBytes);
-    if (!EndsFit32(four)) {
-      table.resize(before);
-      break;
-    }
-    const int link = FindExtendedLink(four);
-    if (link < 0 || records == kMaxExtendedRecords) break;
-    const clMbrEntry next = MbrEntryAt(four, static_cast<std::size_t>(link));
-    if (lba == 0) {
-      extendedBase = next.startLba;
-      extendedEnd = extendedBase + next.sectorCount;
-    } else if (next.startLba < extendedBase || next.startLba >= extendedEnd) {
-      break;
-    }
-    if (std::find(visited.begin(), visited.end(), next.startLba) != visited.end()) break;
-    visited.push_back(next.startLba);
-    lba = next.startLba;
-  }
-  return table;
 }
 
 bool AnyUsed(std::span<const std::uint8_t> table) {
@@ -72,15 +32,57 @@ bool IsVolumeKind(std::uint8_t kind) {
   return kind == FS_FAT12 || kind == FS_FAT16 || kind == FS_FAT32 || kind == FS_NTFS || kind == FS_EXFAT;
 }
 
+// Any used entry of type 0xEE in the MBR makes the disk a GPT disk, whatever its length:
+// a GPT copied onto a larger disk keeps the smaller one's, and a hybrid MBR lists others.
+// Such an entry is never a partition to copy.
+bool HasProtectiveEntry(std::span<const std::uint8_t> four, std::uint32_t& others) {
+  bool found = false;
+  others = 0;
+  for (std::size_t i = 0; i < mbr::kEntryCount; ++i) {
+    const clMbrEntry e = MbrEntryAt(four, i);
+    if (e.sectorCount == 0) continue;
+    if (e.type == mbr::kTypeProtective)
+      found = true;
+    else
+      ++others;
+  }
+  return found;
+}
+
+void ReadGpt(clSectorDisk& disk, DiskLayout& layout, std::uint32_t otherEntries) {
+  Bytes gpt;
+  clGptReadReport report;
+  const bool read = ReadGptTable(disk, layout.bytesPerSector, layout.totalSectors, gpt, &report);
+  NoteGptRead(report, read, layout.totalSectors, layout.notes, layout.fault);
+  if (!read) return;
+  if (otherEntries != 0)
+    layout.notes.push_back(LayoutNote("the MBR lists %" PRIu32 " partitions besides its protective entry (a hybrid "
+                                      "MBR); the GPT is what is cloned, and the destination gets a protective MBR",
+                                      otherEntries));
+  layout.partitionStyle = kStyleGpt;
+  layout.entryCount = mbr::kEntryCount;
+  layout.table = std::move(gpt);
+}
+
 void Read(clSectorDisk& disk, DiskLayout& layout) {
-  Bytes sector(layout.bytesPerSector), sector0;
-  Bytes table = ReadMbrChain(disk, sector, sector0);
+  Bytes sector0(layout.bytesPerSector);
+  if (!ReadSector(disk, 0, sector0)) {
+    layout.fault = "sector 0, which holds the partition table, cannot be read";
+    return;
+  }
+  clMbrChain chain = ReadMbrChain(disk, sector0, layout.totalSectors);
+  Bytes table = std::move(chain.table);
+  layout.notes = std::move(chain.notes);
+  layout.fault = std::move(chain.fault);
 
   if (!AnyUsed(table)) {
     // A volume formatted at LBA 0 commonly reads as a valid MBR with four empty entries
     // (its table area is zero), so the boot sector decides before the empty table does.
-    const std::uint8_t kind = ReadSector(disk, 0, sector) ? IdentifyBootSector(sector) : std::uint8_t{FS_NONE};
+    const std::uint8_t kind = IdentifyBootSector(sector0);
     if (IsVolumeKind(kind)) {
+      // What the MBR reader made of its boot code is no news about the volume.
+      layout.notes.clear();
+      layout.fault.clear();
       Bytes entry(mbr::kEntryBytes, 0);
       clMbrEntry e;
       e.type = kind;
@@ -93,21 +95,54 @@ void Read(clSectorDisk& disk, DiskLayout& layout) {
       layout.table = std::move(entry);
       return;
     }
-    if (table.empty()) return;
-  }
-
-  if (table.size() == mbr::kTableBytes && IsProtectiveMbr(sector0, layout.totalSectors)) {
-    Bytes gpt;
-    if (ReadGptTable(disk, layout.bytesPerSector, layout.totalSectors, gpt)) {
-      layout.partitionStyle = kStyleGpt;
-      layout.entryCount = mbr::kEntryCount;
-      layout.table = std::move(gpt);
+    if (table.empty()) {
+      if (layout.fault.empty()) layout.fault = WhyNotAnMbr(sector0);
       return;
     }
+  }
+
+  std::uint32_t others = 0;
+  if (HasProtectiveEntry(std::span<const std::uint8_t>(table).first(mbr::kTableBytes), others)) {
+    // Shown as the MBR it is when no GPT copy can be used; the fault keeps it from a clone.
+    layout.partitionStyle = kStyleMbr;
+    layout.entryCount = mbr::kEntryCount;
+    layout.table.assign(table.begin(), table.begin() + mbr::kTableBytes);
+    ReadGpt(disk, layout, others);
+    return;
   }
   layout.partitionStyle = kStyleMbr;
   layout.entryCount = static_cast<std::uint32_t>(table.size() / mbr::kEntryBytes);
   layout.table = std::move(table);
+}
+
+// A partition reaching past the disk's end cannot be read whole: the table is damaged or
+// belongs to a larger disk, and a clone would copy sectors that are not there.
+std::string PastEndFault(const DiskLayout& layout) {
+  if (layout.totalSectors == 0) return {};
+  std::uint32_t index = 0;
+  const auto check = [&](std::uint64_t start, std::uint64_t length) -> std::string {
+    ++index;
+    if (length <= layout.totalSectors && start <= layout.totalSectors - length) return {};
+    return LayoutNote("partition %" PRIu32 " (LBA %" PRIu64 ", %" PRIu64
+                      " sectors) reaches past the end of the disk, which has %" PRIu64 " sectors",
+                      index, start, length, layout.totalSectors);
+  };
+  if (layout.partitionStyle == kStyleGpt) {
+    std::vector<clGptExtent> extents;
+    if (!GptTableExtents(layout.table, extents)) return {};
+    for (const clGptExtent& e : extents) {
+      if (e.lastLba < e.firstLba) continue;
+      if (std::string why = check(e.firstLba, e.lastLba - e.firstLba + 1); !why.empty()) return why;
+    }
+    return {};
+  }
+  if (layout.partitionStyle != kStyleMbr) return {};
+  for (std::size_t i = 0; i < layout.table.size() / mbr::kEntryBytes; ++i) {
+    const clMbrEntry e = MbrEntryAt(layout.table, i);
+    if (e.sectorCount == 0 || IsExtendedType(e.type)) continue;
+    if (std::string why = check(e.startLba, e.sectorCount); !why.empty()) return why;
+  }
+  return {};
 }
 }  // namespace
 
@@ -119,10 +154,13 @@ DiskLayout ReadDiskLayout(clSectorDisk& disk) {
   if (layout.bytesPerSector < kMinLayoutSectorSize || layout.bytesPerSector > kMaxLayoutSectorSize) return layout;
   try {
     Read(disk, layout);
+    if (layout.fault.empty()) layout.fault = PastEndFault(layout);
   } catch (const std::bad_alloc&) {
     layout.partitionStyle = kStyleNone;
     layout.entryCount = 0;
     layout.table.clear();
+    layout.notes.clear();
+    layout.fault.clear();
   }
   return layout;
 }

@@ -1,14 +1,16 @@
 // The clone plan over a disk made of the fuzz input: reading the layout (MBR chains that
-// loop or wander, damaged GPTs), dividing it into segments, filling a row, planning and
-// writing onto a second disk. Nothing may hang, read or write outside a disk, or break
-// the segment order.
+// loop or wander, damaged GPTs read from their other copy), dividing it into segments,
+// filling a row, planning and writing onto a second disk. Nothing may hang, read or write
+// outside a disk, break the segment order, or clone a table that has a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <vector>
 
+#include "disk/partition_table.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/plan/segments.h"
 #include "tests/support/test_disk.h"
@@ -86,6 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DiskLayout layout = ReadDiskLayout(source);
   if (source.reads > kMaxExtendedRecords + 8) std::abort();  // the chain and the GPT reads, bounded
   if (layout.partitionStyle == kStyleMbr && layout.TableBytes() != layout.entryCount * kMbrEntryBytes) std::abort();
+  // A GPT read from either copy gives both headers, valid and agreeing.
+  if (layout.partitionStyle == kStyleGpt) {
+    const auto table = std::span<const std::uint8_t>(layout.table);
+    if (table.size() < 1024 || !IsValidGptHeader(table.subspan(0, 512)) || !IsValidGptHeader(table.subspan(512, 512)) ||
+        !GptHeadersAgree(table.subspan(0, 512), table.subspan(512, 512)))
+      std::abort();
+  }
 
   std::vector<Segment> segments;
   if (BuildSegments(layout, segments)) CheckSegments(segments);
@@ -100,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   planned.layout.bytesPerSector = sectorSize;
   planned.layout.totalSectors = destinationSectors;
   const bool can = CanClone(sourceList, destination);
+  if (can && !layout.fault.empty()) std::abort();  // a table with a fault is never cloned
   if (LoadPlan(planned, sourceList)) {
     for (const auto& e : planned.entries) {
       if (e->linkedSource != nullptr && e->linkedSource->partitionIndex != e->partitionIndex) std::abort();

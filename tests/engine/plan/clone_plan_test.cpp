@@ -156,6 +156,11 @@ const DiskLayout kMbr = Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x
 // The last partition ends at 30001 and the array takes 32 sectors: 30034 sectors fit.
 const DiskLayout kGpt = GptLayout(100000);
 
+DiskLayout WithFault(DiskLayout layout) {
+  layout.fault = "the extended boot record at LBA 20480 cannot be read";
+  return layout;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanCloneCases,
     ::testing::Values(
@@ -170,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x83, 99000, 40}}), 512, 99039, false},
         CloneCase{"gpt, room for the backup array and header", kGpt, 512, 30034, true},
         CloneCase{"gpt, one sector short of the backup", kGpt, 512, 30033, false},
+        CloneCase{"mbr whose table has a fault, onto any destination", WithFault(kMbr), 512, 1000000, false},
+        CloneCase{"gpt whose table has a fault", WithFault(kGpt), 512, 1000000, false},
         CloneCase{"tableless onto a disk of its size", Layout(kStyleNone, 81920, {{0, 0x06, 0, 81920}}), 512, 81920,
                   true},
         CloneCase{"tableless of 2^32 sectors",
