@@ -91,6 +91,10 @@ bool clFaultMap::WriteFails(std::uint64_t lba, std::uint64_t count) const {
   return AnyTouches(unwritable, lba, count);
 }
 
+bool clFaultMap::FlushFails(std::uint64_t flushNumber) const {
+  return removed || (failingFlush != 0 && flushNumber >= failingFlush);
+}
+
 bool clFaultMap::Parse(const std::string& text, std::string* error) {
   std::vector<clLbaRange> parsed;
   std::size_t lineNumber = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Faults a simulated disk shows: unreadable sectors, failing writes, short transfers,
-// and a disk pulled out of the dock.
+// failing flushes, and a disk pulled out of the dock.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,10 +23,15 @@ struct clFaultMap {
   bool removed = false;                 // every transfer fails; the disk is not found by number
   // A read that reaches this LBA pulls the disk out first (a disk pulled mid-copy).
   std::uint64_t pulledAtLba = ~std::uint64_t{0};
+  // This flush (counted from 1 over the disk's life) and every later one report that the
+  // writes could not be written back; 0 = flushes succeed.
+  std::uint64_t failingFlush = 0;
 
   // Whether a transfer of count sectors at lba fails: removed, too long, or touching a range.
   bool ReadFails(std::uint64_t lba, std::uint64_t count) const;
   bool WriteFails(std::uint64_t lba, std::uint64_t count) const;
+  // Whether the flush with this number (counted from 1) fails: removed, or failingFlush reached.
+  bool FlushFails(std::uint64_t flushNumber) const;
 
   // Parses the text form: per line one decimal LBA or an inclusive range FIRST-LAST of
   // unreadable sectors, appended to `unreadable`; '#' starts a comment; blank lines are
