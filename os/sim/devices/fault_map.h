@@ -15,6 +15,10 @@ struct clLbaRange {
   }
 };
 
+// A fault map larger than this is no list of a failing disk's sectors (/dev/zero, a
+// disk image named by mistake) and is refused before it is read.
+inline constexpr std::uint64_t kMaxFaultMapBytes = 4u << 20;
+
 struct clFaultMap {
   std::vector<clLbaRange> unreadable;   // a read that touches one of these fails
   std::vector<clLbaRange> unwritable;   // a write that touches one of these fails
@@ -38,6 +42,8 @@ struct clFaultMap {
   // ignored. Returns false (and sets error to "line N: ...") on a malformed line or
   // FIRST > LAST, leaving the map unchanged.
   bool Parse(const std::string& text, std::string* error = nullptr);
-  // Parse over a file's text; error "cannot read PATH" when it cannot be read.
+  // Parse over a regular file's text; error "cannot read PATH" when it cannot be read,
+  // "PATH is a folder" (a FIFO, a character device ...) when it is no regular file, and
+  // "PATH is larger than 4 MiB" past kMaxFaultMapBytes.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
 };
