@@ -97,7 +97,7 @@ const char kUsage[] =
     "  --sector-size N    sector size of image files: 512 (default) or 4096; a block\n"
     "                     device is read in its own, which N must not contradict\n"
     "  --fault-map FILE   unreadable LBAs of the source, one LBA or FIRST-LAST a line\n"
-    "                     (--faults is the same)\n"
+    "                     (--faults is the same); a regular file of at most 4 MiB\n"
     "  --dock[=CHIP]      clone through a clone dock emulated on the simulated machine,\n"
     "                     SOURCE in bay A, DESTINATION in bay B; CHIP is jm352 (default)\n"
     "                     or jm551, which copy between their bays, or jm329, which cannot\n"
@@ -109,7 +109,7 @@ const char kUsage[] =
     "  --help             show this text\n"
     "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
     "  error, 3 refused before anything was written, 4 failed during the clone,\n"
-    "  130 cancelled.\n";
+    "  130 cancelled (Ctrl-C, SIGHUP or SIGTERM).\n";
 
 struct Options {
   std::uint32_t sectorSize = 512;
