@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/volume/sector_size_evidence.h"
 #include "tests/support/test_disk.h"
