@@ -29,6 +29,11 @@ public:
   virtual bool FillSectors(std::uint64_t lba, std::uint32_t count, std::uint8_t value);
   // Gives the OS handle back; the next call opens afresh and sees current data.
   virtual void CloseDevice() = 0;
+  // Brings every write accepted so far onto the medium. False when one of them could not
+  // be written back (a disk pulled before its cache was written, a full file system under
+  // an image): the write error seen late. A disk whose accepted writes are already final
+  // (one in memory) has nothing to do; a disk that wraps another passes this on.
+  virtual bool Flush() { return true; }
   // Set the partition table to four empty MBR entries with this signature.
   virtual bool ClearDriveLayout(std::uint32_t signature) = 0;
   // Set the partition table to these 16-byte MBR entries, in order.

@@ -111,14 +111,22 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
 
   destinationWritten_ = true;
   // A destination that keeps its old table while new data arrives would let the system
-  // mount half-copied volumes, so a refused clear stops the run before any data is written.
-  if (!destinationDisk->ClearDriveLayout(signature)) result = kMsgWriteFailed;
+  // mount half-copied volumes, so a refused clear stops the run before any data is written;
+  // the emptied table is flushed first, or a disk's cache could put new data down before it.
+  if (!destinationDisk->ClearDriveLayout(signature) || !destinationDisk->Flush()) result = kMsgWriteFailed;
   PumpMessages(idleWait);
   if (result == 0) result = ReleaseHeldDestinations();
   if (result == 0) {
     StartStep(overallStep_);
     result = RunPartitionCopies();
   }
+
+  // The data is on the medium before the boot area and the table point at it, and the
+  // table before success is reported: a write the disk fails at write-back (a pulled disk,
+  // a full file system under an image) is the write error, and a crash cannot leave a
+  // table over data that never arrived.
+  const bool tableDue = result == 0 || result == kMsgCancel || result == kMsgReadFailed;
+  if (tableDue && !destinationDisk->Flush()) result = kMsgWriteFailed;
 
   bool firstSectorsFailed = false;
   if (result == 0) {
@@ -140,7 +148,9 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
 
   if (!firstSectorsFailed && (result == 0 || result == kMsgCancel || result == kMsgReadFailed)) {
     // A table that did not arrive leaves the copied partitions unreachable: never success.
-    if (!WriteDiskLayout(*destinationDisk, destination_.layout, signature, destinationGuid) && result == 0) {
+    if (!WriteDiskLayout(*destinationDisk, destination_.layout, signature, destinationGuid)) {
+      if (result == 0) result = kMsgWriteFailed;
+    } else if (!destinationDisk->Flush()) {
       result = kMsgWriteFailed;
     }
   }

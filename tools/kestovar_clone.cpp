@@ -4,7 +4,7 @@
 // The source is opened read-only. With --dock the two disks sit in the bays of a clone
 // dock emulated on the simulated machine, whose chip copies between its bays. Exit codes: 0 clone complete, 1 complete but some
 // source sectors could not be read, 2 usage error, 3 refused before anything was written,
-// 4 failed during the clone, 130 cancelled (Ctrl-C).
+// 4 failed during the clone, 130 cancelled (Ctrl-C, a hang-up or a request to end).
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -38,7 +39,9 @@
 #include "engine/disk_clone_run.h"
 #include "engine/boot/first_boot_loader.h"
 #include "engine/snapshot/live_system_exclusions.h"
+#include "engine/volume/sector_size_evidence.h"
 #include "engine/volume/volume_kind.h"
+#include "os/sim/devices/device_paths.h"
 #include "os/sim/devices/image_disk_set.h"
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
@@ -62,15 +65,27 @@ enum ExitCode : int {
   kExitCancelled = 130,
 };
 
-// Set by the SIGINT handler, acted on by the progress callback: the handler may touch
+// Set by the signal handler, acted on by the progress callback: the handler may touch
 // nothing but a lock-free atomic.
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) {
+// Ctrl-C, a terminal hung up and the system asking the program to end all cancel: killed
+// outright, the program would leave the destination with no partition table at all.
+#ifdef _WIN32
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM};
+#else
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
+
+extern "C" void OnInterrupt(int signalNumber) {
   interrupted.store(true);
-  // A second Ctrl-C ends the program at once, as the user then plainly wants.
-  std::signal(SIGINT, SIG_DFL);
+  // A second one ends the program at once, as the user then plainly wants.
+  std::signal(signalNumber, SIG_DFL);
+}
+
+void HandleCancelSignals(bool handle) {
+  for (const int s : kCancelSignals) std::signal(s, handle ? OnInterrupt : SIG_DFL);
 }
 
 const char kUsage[] =
@@ -79,9 +94,10 @@ const char kUsage[] =
     "  whose contents are replaced. Both layouts are shown and the clone starts once\n"
     "  confirmed with \"y\" or \"yes\" on standard input.\n"
     "  --yes              clone without asking\n"
-    "  --sector-size N    sector size of both disks: 512 (default) or 4096\n"
+    "  --sector-size N    sector size of image files: 512 (default) or 4096; a block\n"
+    "                     device is read in its own, which N must not contradict\n"
     "  --fault-map FILE   unreadable LBAs of the source, one LBA or FIRST-LAST a line\n"
-    "                     (--faults is the same)\n"
+    "                     (--faults is the same); a regular file of at most 4 MiB\n"
     "  --dock[=CHIP]      clone through a clone dock emulated on the simulated machine,\n"
     "                     SOURCE in bay A, DESTINATION in bay B; CHIP is jm352 (default)\n"
     "                     or jm551, which copy between their bays, or jm329, which cannot\n"
@@ -93,10 +109,11 @@ const char kUsage[] =
     "  --help             show this text\n"
     "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
     "  error, 3 refused before anything was written, 4 failed during the clone,\n"
-    "  130 cancelled.\n";
+    "  130 cancelled (Ctrl-C, SIGHUP or SIGTERM).\n";
 
 struct Options {
   std::uint32_t sectorSize = 512;
+  bool sectorSizeGiven = false;
   const char* faultMap = nullptr;
   bool dock = false;
   EmulatedChip chip = EmulatedChip::kJm352;
@@ -167,6 +184,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
       } else {
         return UsageError("sector size " + value + " is neither 512 nor 4096");
       }
+      options.sectorSizeGiven = true;
     } else if (arg == "--dock-fault") {
       if (value == "no-ports") {
         options.dockFault = EmulatedDockFault::kNoPorts;
@@ -388,6 +406,41 @@ int Refuse(const std::string& why) {
   return kExitRefused;
 }
 
+// Why the path is no disk to clone from or onto (empty when it may be one): only image
+// files and block devices are. A missing path is for the open to report.
+std::string NotADisk(const char* role, const char* path) {
+  const PathKind kind = KindOfPath(path);
+  if (kind == PathKind::kRegularFile || kind == PathKind::kBlockDevice || kind == PathKind::kMissing) return {};
+  return std::string("the ") + role + " " + path + " is " + PathKindText(kind) +
+         ": only an image file or a block device can be cloned";
+}
+
+// The sector size both disks are read in: a block device's own, else --sector-size, else
+// 512. Empty when settled, else why not.
+std::string ChooseSectorSize(const Options& options, const char* sourcePath, const char* destinationPath,
+                             std::uint32_t& size) {
+  std::uint32_t own[2] = {};
+  const char* paths[2] = {sourcePath, destinationPath};
+  const char* roles[2] = {"source", "destination"};
+  bool device[2] = {};
+  size = options.sectorSize;
+  for (int i = 0; i < 2; ++i) {
+    device[i] = clImageDisk::DeviceSectorSize(paths[i], own[i]);
+    if (!device[i]) continue;
+    if (own[i] != 512 && own[i] != 4096)
+      return std::string("the ") + roles[i] + " " + paths[i] + " has " + std::to_string(own[i]) +
+             "-byte sectors; only 512 and 4096 are supported";
+    if (options.sectorSizeGiven && own[i] != options.sectorSize)
+      return std::string("the ") + roles[i] + " " + paths[i] + " has " + std::to_string(own[i]) +
+             "-byte sectors, not the " + std::to_string(options.sectorSize) + " of --sector-size";
+    size = own[i];
+  }
+  if (device[0] && device[1] && own[0] != own[1])
+    return std::string("the source has ") + std::to_string(own[0]) + "-byte sectors, the destination " +
+           std::to_string(own[1]) + "-byte sectors";
+  return {};
+}
+
 // The dock's copier with the source's recording wrapper taken for the disk it wraps: the
 // dock knows its member, not the wrapper.
 class clSourceUnwrappingCopier : public clDirectCopier {
@@ -485,17 +538,41 @@ int main(int argc, char** argv) {
     ~Tables() { ReleaseLanguageTables(); }
   } tables;
 
-  // Two handles on one file would make the run overwrite its own source.
+  for (const auto& [role, path] : {std::pair{"source", sourcePath}, std::pair{"destination", destinationPath}}) {
+    if (const std::string why = NotADisk(role, path); !why.empty()) return Refuse(why);
+  }
+  // Two handles on one file would make the run overwrite its own source; so would a loop
+  // device over it, a partition of it, or the disk under the file system holding it.
   std::error_code error;
   if (std::filesystem::equivalent(sourcePath, destinationPath, error))
     return Refuse(std::string("the source and the destination are the same file ") + sourcePath);
+  if (SharesStorage(ResolveStorage(sourcePath), ResolveStorage(destinationPath)))
+    return Refuse(std::string("the source ") + sourcePath + " and the destination " + destinationPath +
+                  " are the same storage under two names");
+  // Held for the whole run: a mounted destination would be changed under its file system.
+  clExclusiveHold destinationHold;
+  if (std::string why; !destinationHold.Take(destinationPath, why))
+    return Refuse(std::string("the destination ") + destinationPath + " is in use: " + why);
+  std::uint32_t sectorSize = 512;
+  if (const std::string why = ChooseSectorSize(options, sourcePath, destinationPath, sectorSize); !why.empty())
+    return Refuse(why);
 
   clImageDiskSet disks;
   std::unique_ptr<clImageDisk> sourceImage =
-      clImageDisk::Open(sourcePath, options.sectorSize, kSourceNumber, /*readOnly=*/true);
+      clImageDisk::Open(sourcePath, sectorSize, kSourceNumber, /*readOnly=*/true);
   if (sourceImage == nullptr) return Refuse(std::string("cannot open the source ") + sourcePath + " for reading");
+  std::uint32_t deviceSize = 0;
+  if (!clImageDisk::DeviceSectorSize(sourcePath, deviceSize)) {
+    // An image file has no sector size of its own, but its table may plainly name one.
+    if (const std::uint32_t named = OtherNamedSectorSize(*sourceImage); named != 0)
+      return Refuse(std::string("the source image ") + sourcePath + " counts " + std::to_string(named) +
+                    "-byte sectors, not the " + std::to_string(sectorSize) + " in use" +
+                    (options.sectorSizeGiven || clImageDisk::DeviceSectorSize(destinationPath, deviceSize)
+                         ? std::string()
+                         : "; pass --sector-size " + std::to_string(named)));
+  }
   std::unique_ptr<clImageDisk> destinationImage =
-      clImageDisk::Open(destinationPath, options.sectorSize, kDestinationNumber);
+      clImageDisk::Open(destinationPath, sectorSize, kDestinationNumber);
   if (destinationImage == nullptr)
     return Refuse(std::string("cannot open the destination ") + destinationPath + " for reading and writing");
   if (options.faultMap != nullptr) {
@@ -558,7 +635,7 @@ int main(int argc, char** argv) {
   view.dock = dock.get();
   view.terminal = KV_ISATTY(stdout) != 0;
 
-  std::signal(SIGINT, OnInterrupt);
+  HandleCancelSignals(true);
   std::uint32_t result = 0;
   bool written = true;
   std::vector<std::string> notes;
@@ -585,7 +662,7 @@ int main(int argc, char** argv) {
                  notes.empty() ? "" : notes.back().c_str());
     return result == kMsgCancel ? kExitCancelled : kExitRefused;
   }
-  std::signal(SIGINT, SIG_DFL);
+  HandleCancelSignals(false);
   if (dock) ReportDock(*dock, options.dockLog);
 
   const std::vector<clUnreadableRange> unreadable = recordingSource.UnreadableRanges();

@@ -37,6 +37,7 @@ public:
   bool WriteSectors(std::uint32_t, std::uint32_t, const void*, std::uint32_t) override { return false; }
   bool FillSectors(std::uint64_t, std::uint32_t, std::uint8_t) override { return false; }
   void CloseDevice() override { inner_.CloseDevice(); }
+  bool Flush() override { return inner_.Flush(); }
   bool ClearDriveLayout(std::uint32_t) override { return false; }
   bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
   std::int32_t DiskNumber() const override { return inner_.DiskNumber(); }

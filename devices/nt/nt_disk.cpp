@@ -14,6 +14,7 @@
 #include "devices/nt/storage_descriptor.h"
 #include "os/device_io.h"
 #include "os/file.h"
+#include "os/volume.h"
 
 namespace {
 std::uint64_t JoinLba(std::uint32_t low, std::uint32_t high) { return (std::uint64_t{high} << 32) | low; }
@@ -236,6 +237,16 @@ bool clNtDisk::WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const v
     if (Transfer(true, lba, s, data, count)) return true;
   }
   return false;
+}
+
+bool clNtDisk::Flush() {
+  const os::Handle h = OpenHandle();
+  if (h == os::kInvalidHandle) return false;
+  if (os::FlushFileBuffers(h)) return true;
+  // A device that has no flush request (the proxy driver's, for one) holds no cache of
+  // ours: its writes were final when they were accepted.
+  const std::uint32_t error = os::LastError();
+  return error == os::kErrorInvalidFunction || error == os::kErrorNotSupported;
 }
 
 bool clNtDisk::SetLayout(const std::vector<std::uint8_t>& request) {

@@ -54,6 +54,9 @@ public:
   bool ClearDriveLayout(std::uint32_t signature) override;
   bool WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries, std::uint32_t entryCount,
                         std::uint32_t bytesPerSectorOfEntries) override;
+  // FlushFileBuffers on the disk's handle: the disk's write cache is written out, and a
+  // write it cannot put down fails here.
+  bool Flush() override;
 
   // The cached handle, opened first when needed; invalid for a disk without a path or
   // when the open fails (tried again at the next call).

@@ -1,8 +1,12 @@
 #include "os/sim/devices/fault_map.h"
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
+#include <new>
+#include <system_error>
+
+#include "os/sim/devices/device_paths.h"
 
 namespace {
 bool AnyTouches(const std::vector<clLbaRange>& ranges, std::uint64_t lba, std::uint64_t count) {
@@ -91,6 +95,10 @@ bool clFaultMap::WriteFails(std::uint64_t lba, std::uint64_t count) const {
   return AnyTouches(unwritable, lba, count);
 }
 
+bool clFaultMap::FlushFails(std::uint64_t flushNumber) const {
+  return removed || (failingFlush != 0 && flushNumber >= failingFlush);
+}
+
 bool clFaultMap::Parse(const std::string& text, std::string* error) {
   std::vector<clLbaRange> parsed;
   std::size_t lineNumber = 0;
@@ -117,12 +125,27 @@ bool clFaultMap::Parse(const std::string& text, std::string* error) {
 }
 
 bool clFaultMap::LoadFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    if (error) *error = "cannot read " + path;
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
     return false;
+  };
+  // Checked before it is opened: opening a FIFO waits for a writer, and a device or a
+  // folder reads as endless or as nothing.
+  const PathKind kind = KindOfPath(path);
+  if (kind == PathKind::kMissing) return fail("cannot read " + path);
+  if (kind != PathKind::kRegularFile) return fail(path + " is " + PathKindText(kind) + ", not a file");
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return fail("cannot read " + path);
+  if (size > kMaxFaultMapBytes) return fail(path + " is larger than " + std::to_string(kMaxFaultMapBytes >> 20) + " MiB");
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  try {
+    text.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return fail("cannot read " + path);
   }
-  return Parse(text.str(), error);
+  // The file may have grown since it was measured; what was measured is what is read.
+  if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) return fail("cannot read " + path);
+  return Parse(text, error);
 }

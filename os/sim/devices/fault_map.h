@@ -1,6 +1,6 @@
 #pragma once
 // Faults a simulated disk shows: unreadable sectors, failing writes, short transfers,
-// and a disk pulled out of the dock.
+// failing flushes, and a disk pulled out of the dock.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +15,10 @@ struct clLbaRange {
   }
 };
 
+// A fault map larger than this is no list of a failing disk's sectors (/dev/zero, a
+// disk image named by mistake) and is refused before it is read.
+inline constexpr std::uint64_t kMaxFaultMapBytes = 4u << 20;
+
 struct clFaultMap {
   std::vector<clLbaRange> unreadable;   // a read that touches one of these fails
   std::vector<clLbaRange> unwritable;   // a write that touches one of these fails
@@ -23,16 +27,23 @@ struct clFaultMap {
   bool removed = false;                 // every transfer fails; the disk is not found by number
   // A read that reaches this LBA pulls the disk out first (a disk pulled mid-copy).
   std::uint64_t pulledAtLba = ~std::uint64_t{0};
+  // This flush (counted from 1 over the disk's life) and every later one report that the
+  // writes could not be written back; 0 = flushes succeed.
+  std::uint64_t failingFlush = 0;
 
   // Whether a transfer of count sectors at lba fails: removed, too long, or touching a range.
   bool ReadFails(std::uint64_t lba, std::uint64_t count) const;
   bool WriteFails(std::uint64_t lba, std::uint64_t count) const;
+  // Whether the flush with this number (counted from 1) fails: removed, or failingFlush reached.
+  bool FlushFails(std::uint64_t flushNumber) const;
 
   // Parses the text form: per line one decimal LBA or an inclusive range FIRST-LAST of
   // unreadable sectors, appended to `unreadable`; '#' starts a comment; blank lines are
   // ignored. Returns false (and sets error to "line N: ...") on a malformed line or
   // FIRST > LAST, leaving the map unchanged.
   bool Parse(const std::string& text, std::string* error = nullptr);
-  // Parse over a file's text; error "cannot read PATH" when it cannot be read.
+  // Parse over a regular file's text; error "cannot read PATH" when it cannot be read,
+  // "PATH is a folder" (a FIFO, a character device ...) when it is no regular file, and
+  // "PATH is larger than 4 MiB" past kMaxFaultMapBytes.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
 };

@@ -33,12 +33,19 @@ clImageDisk::~clImageDisk() = default;
 
 std::unique_ptr<clImageDisk> clImageDisk::Open(const std::string& path, std::uint32_t sectorSize,
                                                std::int32_t diskNumber, bool readOnly) {
-  if (!IsSupportedSectorSize(sectorSize)) return nullptr;
+  if (sectorSize != 0 && !IsSupportedSectorSize(sectorSize)) return nullptr;
   std::unique_ptr<clImageDisk> disk(new (std::nothrow) clImageDisk());
   if (!disk) return nullptr;
   Impl& d = *disk->impl_;
   std::uint64_t bytes = 0;
   if (!d.file.Open(path, readOnly) || !d.file.Size(bytes)) return nullptr;
+  // Read in any other unit a device's table and volumes land at the wrong bytes.
+  if (std::uint32_t own = 0; d.file.DeviceSectorSize(own)) {
+    if (!IsSupportedSectorSize(own) || (sectorSize != 0 && sectorSize != own)) return nullptr;
+    sectorSize = own;
+  } else if (sectorSize == 0) {
+    sectorSize = 512;
+  }
   // A query gives the handle back at once; transfers open it again.
   d.file.Close();
   d.path = path;
@@ -47,6 +54,11 @@ std::unique_ptr<clImageDisk> clImageDisk::Open(const std::string& path, std::uin
   d.sectorCount = bytes / sectorSize;
   disk->diskNumber_ = diskNumber;
   return disk;
+}
+
+bool clImageDisk::DeviceSectorSize(const std::string& path, std::uint32_t& bytes) {
+  clImageFile file;
+  return file.Open(path, /*readOnly=*/true) && file.DeviceSectorSize(bytes);
 }
 
 std::unique_ptr<clImageDisk> clImageDisk::Create(const std::string& path, std::uint32_t sectorSize,
@@ -123,6 +135,17 @@ bool clImageDisk::WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, cons
   if (faults_.WriteFails(lba, count)) return false;
   // Transfer only reads from the buffer when writing.
   return Transfer(true, lba, const_cast<void*>(buffer), count);
+}
+
+bool clImageDisk::Flush() {
+  ++flushCalls_;
+  if (faults_.FlushFails(flushCalls_)) return false;
+  Impl& d = *impl_;
+  if (d.readOnly || d.holdWrites) return true;
+  // A closed handle loses no error: the system keeps an unseen write-back failure for the
+  // next open of the file.
+  if (!d.file.IsOpen() && !d.file.Open(d.path, false)) return false;
+  return d.file.Flush();
 }
 
 void clImageDisk::CloseDevice() {

@@ -11,10 +11,15 @@
 class clImageDisk : public clSectorDisk {
 public:
   // Opens path (read-write unless readOnly); null when it cannot be opened or sectorSize
-  // is not 512 or 4096. The size is measured once, here; a trailing part sector is not
-  // used. The disk's number is what FindDiskByNumber answers to.
+  // is not 512 or 4096. A block device has its own sector size: sectorSize 0 takes it,
+  // any other that differs is refused (null). For an image file 0 means 512. The size is
+  // measured once, here; a trailing part sector is not used. The disk's number is what
+  // FindDiskByNumber answers to.
   static std::unique_ptr<clImageDisk> Open(const std::string& path, std::uint32_t sectorSize,
                                            std::int32_t diskNumber, bool readOnly = false);
+  // The logical sector size of the block device at path; false for an image file (or a
+  // path that cannot be opened).
+  static bool DeviceSectorSize(const std::string& path, std::uint32_t& bytes);
   // Creates (or truncates) a sparse image of sectorCount sectors and opens it; null on
   // failure.
   static std::unique_ptr<clImageDisk> Create(const std::string& path, std::uint32_t sectorSize,
@@ -27,6 +32,9 @@ public:
   bool ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) override;
   bool WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer, std::uint32_t count) override;
   void CloseDevice() override;
+  // fsync of the image or device; writes held in memory and a read-only image have
+  // nothing to flush. The fault map can make it fail.
+  bool Flush() override;
   // The layout requests write sector 0 (keeping its boot code) and, for logical
   // partitions, the extended boot records (see drive_layout_records.h). bytesPerSector
   // must be the disk's sector size.
@@ -49,6 +57,7 @@ public:
   std::uint64_t ReadCalls() const { return readCalls_; }
   std::uint64_t WriteCalls() const { return writeCalls_; }
   std::uint64_t CloseCalls() const { return closeCalls_; }
+  std::uint64_t FlushCalls() const { return flushCalls_; }
 
 private:
   clImageDisk();
@@ -59,5 +68,5 @@ private:
   std::unique_ptr<Impl> impl_;
   clFaultMap faults_;
   std::int32_t diskNumber_ = -1;
-  std::uint64_t readCalls_ = 0, writeCalls_ = 0, closeCalls_ = 0;
+  std::uint64_t readCalls_ = 0, writeCalls_ = 0, closeCalls_ = 0, flushCalls_ = 0;
 };

@@ -10,8 +10,13 @@
 #include <io.h>
 #include <sys/stat.h>
 #else
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 static_assert(sizeof(off_t) == 8, "image files need a 64-bit off_t");
 #endif
 
@@ -45,6 +50,15 @@ bool SetLength(int fd, std::uint64_t bytes) {
   static const char zero = 0;
   return WritePiece(fd, bytes - 1, &zero, 1) == 1;
 }
+// Device paths ("\\.\PhysicalDrive1") open as character devices here; only a folder is
+// plainly no disk.
+bool IsDiskKind(int fd) {
+  struct _stat64 st;
+  return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFDIR;
+}
+bool FlushFd(int fd) { return _commit(fd) == 0; }
+bool SectorSizeOf(int, std::uint32_t&) { return false; }
+constexpr int kNoWait = 0;
 constexpr int kReadOnly = _O_RDONLY;
 constexpr int kReadWrite = _O_RDWR;
 constexpr int kCreate = _O_RDWR | _O_CREAT | _O_TRUNC;
@@ -73,6 +87,34 @@ std::int64_t WritePiece(int fd, std::uint64_t offset, const void* buffer, std::u
   return n;
 }
 bool SetLength(int fd, std::uint64_t bytes) { return ::ftruncate(fd, static_cast<off_t>(bytes)) == 0; }
+// Opened without waiting (a FIFO would wait for a writer), then checked, then switched
+// back to blocking transfers.
+bool IsDiskKind(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+bool FlushFd(int fd) {
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+bool SectorSizeOf(int fd, std::uint32_t& bytes) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) return false;
+#ifdef BLKSSZGET
+  int size = 0;
+  if (::ioctl(fd, BLKSSZGET, &size) != 0 || size <= 0) return false;
+  bytes = static_cast<std::uint32_t>(size);
+  return true;
+#else
+  return false;
+#endif
+}
+constexpr int kNoWait = O_NONBLOCK;
 constexpr int kReadOnly = O_RDONLY;
 constexpr int kReadWrite = O_RDWR;
 constexpr int kCreate = O_RDWR | O_CREAT | O_TRUNC;
@@ -81,7 +123,8 @@ constexpr int kCreate = O_RDWR | O_CREAT | O_TRUNC;
 
 bool clImageFile::Open(const std::filesystem::path& path, bool readOnly) {
   Close();
-  fd_ = OpenFd(path, readOnly ? kReadOnly : kReadWrite);
+  fd_ = OpenFd(path, (readOnly ? kReadOnly : kReadWrite) | kNoWait);
+  if (fd_ >= 0 && !IsDiskKind(fd_)) Close();
   return fd_ >= 0;
 }
 
@@ -145,3 +188,7 @@ bool clImageFile::WriteAt(std::uint64_t offset, const void* buffer, std::uint64_
   }
   return true;
 }
+
+bool clImageFile::Flush() { return fd_ >= 0 && FlushFd(fd_); }
+
+bool clImageFile::DeviceSectorSize(std::uint32_t& bytes) { return fd_ >= 0 && SectorSizeOf(fd_, bytes); }

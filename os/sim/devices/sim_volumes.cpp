@@ -271,6 +271,9 @@ bool FlushFileBuffers(Handle file) {
   sim::detail::DeviceHandle* handle = sim::detail::FindDeviceHandle(file);
   if (!handle) return sim::Fail(kErrorInvalidHandle);
   if (sim::SimVolume* v = sim::detail::VolumeOf(*handle)) ++v->flushes;
+  // A disk's handle flushes its image, whose fault map may make the write-back fail.
+  if (sim::SimDisk* d = sim::detail::DiskOf(*handle); d != nullptr && d->image && !d->image->Flush())
+    return sim::Fail(kErrorIoDevice);
   return true;
 }
 }  // namespace os

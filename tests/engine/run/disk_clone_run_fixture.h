@@ -32,6 +32,7 @@ public:
     return disk_.WriteSectors(low, high, buffer, count);
   }
   void CloseDevice() override { disk_.CloseDevice(); }
+  bool Flush() override { return disk_.Flush(); }
   bool ClearDriveLayout(std::uint32_t signature) override { return !failClear && disk_.ClearDriveLayout(signature); }
   bool WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries, std::uint32_t count,
                         std::uint32_t bytesPerSector) override {

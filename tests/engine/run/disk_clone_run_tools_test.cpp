@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #endif
 
 #include "engine/plan/clone_plan.h"
@@ -312,63 +313,68 @@ TEST_F(CloneRunFromTools, ClonerProgramExitCodes) {
 }
 
 #ifndef _WIN32
-// Ctrl-C in the middle of a long copy: the program stops through the run's cancel path,
-// says so, answers 130, and the destination still receives the partition table.
-TEST_F(CloneRunFromTools, ClonerProgramCancelledByInterrupt) {
+// Ctrl-C in the middle of a long copy, or the terminal hung up, or the system asking the
+// program to end: the program stops through the run's cancel path, says so, answers 130,
+// and the destination still receives the partition table.
+TEST_F(CloneRunFromTools, ClonerProgramCancelledBySignal) {
   const std::string source = (dir_ / "big.img").string();
   ASSERT_EQ(kvtest::Run("truncate -s 4G '" + source + "' && echo 'start=2048, type=83' | "
                         "PATH=$PATH:/usr/sbin:/sbin sfdisk -q '" + source + "'"),
             0);
-  ASSERT_EQ(kvtest::Run("truncate -s 4G '" + Destination() + "'"), 0);
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(pipeFds[1], 1);
-    dup2(pipeFds[1], 2);
-    const int none = open("/dev/null", O_RDONLY);
-    if (none >= 0) dup2(none, 0);
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    std::filesystem::remove(Destination());
+    ASSERT_EQ(kvtest::Run("truncate -s 4G '" + Destination() + "'"), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(pipeFds[1], 1);
+      dup2(pipeFds[1], 2);
+      const int none = open("/dev/null", O_RDONLY);
+      if (none >= 0) dup2(none, 0);
+      close(pipeFds[0]);
+      execl(KV_CLONE_TOOL, KV_CLONE_TOOL, "--yes", source.c_str(), Destination().c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    bool interruptSent = false, ended = false;
+    // A guard against a program that never ends, not a measure of speed.
+    for (int idle = 0; idle < 600 && !ended;) {
+      pollfd ready{pipeFds[0], POLLIN, 0};
+      if (poll(&ready, 1, 1000) <= 0) {
+        ++idle;
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+      if (got <= 0) {
+        ended = true;
+        break;
+      }
+      out.append(buffer, static_cast<std::size_t>(got));
+      if (!interruptSent && out.find("%  read ") != std::string::npos) {
+        kill(child, signalNumber);
+        interruptSent = true;
+      }
+    }
     close(pipeFds[0]);
-    execl(KV_CLONE_TOOL, KV_CLONE_TOOL, "--yes", source.c_str(), Destination().c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  std::string out;
-  bool interruptSent = false, ended = false;
-  // A guard against a program that never ends, not a measure of speed.
-  for (int idle = 0; idle < 600 && !ended;) {
-    pollfd ready{pipeFds[0], POLLIN, 0};
-    if (poll(&ready, 1, 1000) <= 0) {
-      ++idle;
-      continue;
+    int wstatus = 0;
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &wstatus, 0);
+      FAIL() << "the program did not end\n" << out;
     }
-    char buffer[4096];
-    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-    if (got <= 0) {
-      ended = true;
-      break;
-    }
-    out.append(buffer, static_cast<std::size_t>(got));
-    if (!interruptSent && out.find("%  read ") != std::string::npos) {
-      kill(child, SIGINT);
-      interruptSent = true;
-    }
-  }
-  close(pipeFds[0]);
-  int wstatus = 0;
-  if (!ended) {
-    kill(child, SIGKILL);
     waitpid(child, &wstatus, 0);
-    FAIL() << "the program did not end\n" << out;
+    ASSERT_TRUE(interruptSent) << out;
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << out;
+    EXPECT_EQ(WEXITSTATUS(wstatus), 130) << out;
+    EXPECT_NE(out.find("\nCancel\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Clone complete"), std::string::npos) << out;
+    EXPECT_EQ(kvtest::DumpPartitionTable(Destination()).partitions, kvtest::DumpPartitionTable(source).partitions);
   }
-  waitpid(child, &wstatus, 0);
-  ASSERT_TRUE(interruptSent) << out;
-  ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << out;
-  EXPECT_EQ(WEXITSTATUS(wstatus), 130) << out;
-  EXPECT_NE(out.find("\nCancel\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Clone complete"), std::string::npos) << out;
-  EXPECT_EQ(kvtest::DumpPartitionTable(Destination()).partitions, kvtest::DumpPartitionTable(source).partitions);
 }
 #endif
 #endif
