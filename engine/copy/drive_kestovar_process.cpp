@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/arith.h"
 #include "base/multi_string.h"
 #include "base/wide_text.h"
 #include "engine/copy/clone_result.h"
@@ -14,8 +15,6 @@ constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 // Entries of a volume's root that a copy leaves out, whoever's volume it is.
 constexpr const char16_t* kRootExclusions[] = {u"PAGEFILE.SYS", u"HIBERFIL.SYS", u"RECYCLER\\", u"RECYCLED\\",
                                                u"$RECYCLE.BIN\\"};
-
-std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 
 }  // namespace
 
@@ -147,7 +146,7 @@ CopyFileOutcome clDriveKestovarProcess::CopyFileData(const ExtentList& extents, 
     }
   }
   out.result = MovementResult(ok);
-  out.clustersUsed = CeilDiv(extents.byteLength, d->clusterBytes);
+  out.clustersUsed = CeilDiv64(extents.byteLength, d->clusterBytes);
   return out;
 }
 

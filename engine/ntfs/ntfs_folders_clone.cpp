@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/arith.h"
 #include "base/byte_order.h"
 #include "engine/volume/boot_sector_layout.h"
 #include "engine/copy/clone_result.h"
@@ -25,9 +26,6 @@ constexpr std::uint64_t kLogFileRecord = 2;
 constexpr std::uint64_t kRootRecord = 5;
 constexpr std::uint64_t kBadClustersRecord = 8;
 constexpr std::uint64_t kSystemRecords = 16;
-
-std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
-std::uint64_t RoundUp8(std::uint64_t value) { return (value + 7) & ~std::uint64_t{7}; }
 
 // A new record with nothing in it but the end marker.
 void EmptyRecord(std::span<std::uint8_t> record, std::uint64_t number) {
@@ -144,8 +142,8 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
   const std::uint64_t volumeClusters = DestinationVolumeClusters();
   if (clusterBytes == 0 || volumeClusters == 0 || d.mftRecordBytes == 0) return CLONE_BAD_ARGUMENT;
 
-  const std::uint64_t bitmapBytes = RoundUp8(CeilDiv(volumeClusters, 8));
-  bitmapClusters = CeilDiv(bitmapBytes, clusterBytes);
+  const std::uint64_t bitmapBytes = RoundUp64(CeilDiv64(volumeClusters, 8), 8);
+  bitmapClusters = CeilDiv64(bitmapBytes, clusterBytes);
   if (bitmapBytes > 0xFFFFFFFF ||
       !AssignZeros(process->clusterBitmap, bitmapClusters * clusterBytes, kMaxNtfsBufferBytes)) {
     return CLONE_NO_MEMORY;
@@ -156,12 +154,12 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
   }
 
   const std::uint64_t records = process->source->mftRecordCount;
-  mftClusters = CeilDiv(records * d.mftRecordBytes, clusterBytes);
+  mftClusters = CeilDiv64(records * d.mftRecordBytes, clusterBytes);
   // Every part's VCNs must find their clusters in the new MFT.
   if (mftSplit) mftClusters = std::max(mftClusters, sourceMftClusters);
   newRecordCount = mftClusters * clusterBytes / d.mftRecordBytes;
-  mftBitmapBytes = RoundUp8(CeilDiv(newRecordCount, 8));
-  mftBitmapClusters = CeilDiv(mftBitmapBytes, clusterBytes);
+  mftBitmapBytes = RoundUp64(CeilDiv64(newRecordCount, 8), 8);
+  mftBitmapClusters = CeilDiv64(mftBitmapBytes, clusterBytes);
   if (!AssignZeros(newMftBitmap, mftBitmapClusters * clusterBytes, kMaxNtfsBufferBytes) ||
       !AssignZeros(newMft, mftClusters * clusterBytes, kMaxNtfsBufferBytes)) {
     return CLONE_NO_MEMORY;
