@@ -73,8 +73,7 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
   // The bitmap's data is file contents, not captured metadata: it is read live.
   clNtfsVolume live(volume->source);
   if (r == NTFS_OK) r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
-  if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
-  if (r != NTFS_OK) return CLONE_READ_ERROR;
+  if (r != NTFS_OK) return MapNtfsPrepareResult(r);
   // Bits past the volume's clusters are padding, set by convention.
   const std::uint64_t clusters = std::min<std::uint64_t>(volume->VolumeClusters(), std::uint64_t{bitmap.size} * 8);
   const std::span<const std::uint8_t> bits = bitmap.bytes();
@@ -96,7 +95,7 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   if (loaded != CLONE_OK) return loaded;
   sourceMftCluster = facts.mftCluster;
   std::uint32_t r = LoadMftExtents(source, sourceMftCluster);
-  if (r != NTFS_OK) return r == NTFS_NO_MEMORY ? CLONE_NO_MEMORY : CLONE_READ_ERROR;
+  if (r != NTFS_OK) return MapNtfsPrepareResult(r);
   try {
     volume = std::make_unique<clNtfsProcessVolume>(*process, source);
   } catch (const std::bad_alloc&) {
@@ -107,7 +106,7 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   // channel's extents cover every part), each part keeps its VCNs there.
   RecordHolder record0;
   r = ReadMftRecord(*volume, kMftRecord, record0);
-  if (r != NTFS_OK) return r == NTFS_NO_MEMORY ? CLONE_NO_MEMORY : CLONE_READ_ERROR;
+  if (r != NTFS_OK) return MapNtfsPrepareResult(r);
   NtfsAttribute data;
   if (FindNonResident(record0.bytes(), ntfs::type::kData, u"", data) != NTFS_OK) return CLONE_READ_ERROR;
   if (!data.hasClusters() || data.allocatedSize() % s.clusterBytes != 0) return CLONE_FORMAT_ERROR;
