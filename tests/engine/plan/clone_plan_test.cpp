@@ -133,7 +133,7 @@ struct CloneCase {
   DiskLayout source;
   std::uint32_t destinationBps;
   std::uint64_t destinationSectors;
-  bool can;
+  CloneRefusal refusal;
   std::uint8_t kindOfFirst = FS_NTFS;
 };
 
@@ -147,9 +147,13 @@ TEST_P(CanCloneCases, Decide) {
   for (auto& e : source.entries)
     if (e->entryKind == EntryKind::Partition) e->fsKind = FS_NTFS;
   if (!source.entries.empty()) source.entries[0]->fsKind = c.kindOfFirst;
-  EXPECT_EQ(CanClone(source, c.destinationBps, c.destinationSectors), c.can);
+  const bool can = c.refusal == CloneRefusal::kNone;
+  EXPECT_EQ(CanClone(source, c.destinationBps, c.destinationSectors), can);
   SparseDisk destination(c.destinationSectors, c.destinationBps);
-  EXPECT_EQ(CanClone(source, destination), c.can);
+  EXPECT_EQ(CanClone(source, destination), can);
+  const CloneCheck check = CheckClone(source, c.destinationBps, c.destinationSectors);
+  EXPECT_EQ(check.refusal, c.refusal);
+  EXPECT_EQ(check.destinationSectors, c.destinationSectors);
 }
 
 const DiskLayout kMbr = Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x07, 40000, 10000}});
@@ -159,21 +163,50 @@ const DiskLayout kGpt = GptLayout(100000);
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanCloneCases,
     ::testing::Values(
-        CloneCase{"mbr, destination ends at the last partition", kMbr, 512, 50000, true},
-        CloneCase{"mbr, one sector short", kMbr, 512, 49999, false},
-        CloneCase{"mbr, destination of another sector size", kMbr, 4096, 1000000, false},
+        CloneCase{"mbr, destination ends at the last partition", kMbr, 512, 50000, CloneRefusal::kNone},
+        CloneCase{"mbr, one sector short", kMbr, 512, 49999, CloneRefusal::kDestinationTooSmall},
+        CloneCase{"mbr, destination of another sector size", kMbr, 4096, 1000000, CloneRefusal::kSectorSizesDiffer},
         CloneCase{"dynamic disk by its type byte, not yet identified",
-                  Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x42, 20000, 8192}}), 512, 200000, false},
-        CloneCase{"dynamic disk by its kind", kMbr, 512, 200000, false, FS_DYNAMIC},
-        CloneCase{"no partition", Layout(kStyleMbr, 100000, {{}, {}, {}, {}}), 512, 200000, false},
+                  Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x42, 20000, 8192}}), 512, 200000,
+                  CloneRefusal::kDynamicDisk},
+        CloneCase{"dynamic disk by its kind", kMbr, 512, 200000, CloneRefusal::kDynamicDisk, FS_DYNAMIC},
+        CloneCase{"dynamic disk before sector sizes", kMbr, 4096, 10, CloneRefusal::kDynamicDisk, FS_DYNAMIC},
+        CloneCase{"no partition", Layout(kStyleMbr, 100000, {{}, {}, {}, {}}), 512, 200000,
+                  CloneRefusal::kNoPartition},
         CloneCase{"tiny partition at the end still counts",
-                  Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x83, 99000, 40}}), 512, 99039, false},
-        CloneCase{"gpt, room for the backup array and header", kGpt, 512, 30034, true},
-        CloneCase{"gpt, one sector short of the backup", kGpt, 512, 30033, false},
+                  Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x83, 99000, 40}}), 512, 99039,
+                  CloneRefusal::kDestinationTooSmall},
+        CloneCase{"gpt, room for the backup array and header", kGpt, 512, 30034, CloneRefusal::kNone},
+        CloneCase{"gpt, one sector short of the backup", kGpt, 512, 30033, CloneRefusal::kNoRoomForGptBackup},
+        CloneCase{"gpt, short of the last partition and its backup header", kGpt, 512, 30001,
+                  CloneRefusal::kDestinationTooSmall},
         CloneCase{"tableless onto a disk of its size", Layout(kStyleNone, 81920, {{0, 0x06, 0, 81920}}), 512, 81920,
-                  true},
+                  CloneRefusal::kNone},
+        CloneCase{"tableless onto a disk of 63 sectors", Layout(kStyleNone, 50, {{0, 0x01, 0, 50}}), 512, 63,
+                  CloneRefusal::kDestinationTooSmall},
         CloneCase{"tableless of 2^32 sectors",
-                  Layout(kStyleNone, 1ull << 32, {{0, 0x0C, 0, 0xFFFFFFFFu}}), 512, 1ull << 33, false}));
+                  Layout(kStyleNone, 1ull << 32, {{0, 0x0C, 0, 0xFFFFFFFFu}}), 512, 1ull << 33,
+                  CloneRefusal::kNoPlan}));
+
+TEST(CheckClone, ARefusalForSizeTellsWhereThePartitionsEnd) {
+  clPartitionEntryList source;
+  ASSERT_TRUE(source.Load(kMbr));
+  const CloneCheck check = CheckClone(source, 512, 49000);
+  EXPECT_EQ(check.refusal, CloneRefusal::kDestinationTooSmall);
+  EXPECT_EQ(check.partitionsEnd, 50000u);
+  EXPECT_EQ(check.destinationSectors, 49000u);
+}
+
+TEST(CheckClone, APartitionEndingPastSixtyFourBitsIsNoPlanAndNoEnd) {
+  clPartitionEntryList source;
+  ASSERT_TRUE(source.Load(kMbr));
+  for (auto& e : source.entries)
+    if (e->entryKind == EntryKind::Partition && e->partitionIndex == 1) e->length = ~std::uint64_t{0};
+  const CloneCheck check = CheckClone(source, 512, 200000);
+  EXPECT_EQ(check.refusal, CloneRefusal::kNoPlan);
+  EXPECT_EQ(check.partitionsEnd, 10240u) << "only the first partition's end is a number";
+  EXPECT_FALSE(CanClone(source, 512, ~std::uint64_t{0}));
+}
 
 // --- WriteDiskLayout -----------------------------------------------------------------
 
