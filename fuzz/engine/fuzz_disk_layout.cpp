@@ -1,7 +1,7 @@
 // The clone plan over a disk made of the fuzz input: reading the layout (MBR chains that
-// loop or wander, damaged GPTs), dividing it into segments, filling a row, planning and
-// writing onto a second disk. Nothing may hang, read or write outside a disk, or break
-// the segment order.
+// loop or wander, damaged GPTs), dividing it into segments, and the clone set-up (filling
+// a row, checking, planning) with the planned layout written onto a second disk. Nothing
+// may hang, read or write outside a disk, or break the segment order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/plan/segments.h"
 #include "tests/support/test_disk.h"
@@ -90,23 +91,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Segment> segments;
   if (BuildSegments(layout, segments)) CheckSegments(segments);
 
-  clPartitionEntryList sourceList;
-  if (!sourceList.Load(layout)) return 0;
-  sourceList.IdentifyAll(source);
-
   const std::uint64_t destinationSectors = sectors + destinationExtra;
   BufferDisk destination(nullptr, 0, sectorSize, destinationSectors);
-  clPartitionEntryList planned;
-  planned.layout.bytesPerSector = sectorSize;
-  planned.layout.totalSectors = destinationSectors;
-  const bool can = CanClone(sourceList, destination);
-  if (LoadPlan(planned, sourceList)) {
-    for (const auto& e : planned.entries) {
-      if (e->linkedSource != nullptr && e->linkedSource->partitionIndex != e->partitionIndex) std::abort();
-    }
-    const bool written = WriteDiskLayout(destination, planned.layout, 0x12345678);
-    // A plan the test passed must also be writable.
-    if (can && !written) std::abort();
+  clPartitionEntryList sourceList, planned;
+  const CloneSetup setup = SetUpClone(source, destination, sourceList, planned);
+  if (setup.status == CloneSetupStatus::kNoMemory) return 0;
+  if (setup.status == CloneSetupStatus::kRefused) {
+    // What the check refused is planned and written all the same: the writer must stay
+    // safe on layouts no clone would reach it with.
+    planned.layout.bytesPerSector = sectorSize;
+    planned.layout.totalSectors = destinationSectors;
+    if (!LoadPlan(planned, sourceList)) return 0;
   }
+  for (const auto& e : planned.entries) {
+    if (e->linkedSource != nullptr && e->linkedSource->partitionIndex != e->partitionIndex) std::abort();
+  }
+  const bool written = WriteDiskLayout(destination, planned.layout, 0x12345678);
+  // A plan the check passed must also be writable.
+  if (setup.status == CloneSetupStatus::kPlanned && !written) std::abort();
   return 0;
 }
