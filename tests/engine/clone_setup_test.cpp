@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/volume/volume_kind.h"
-#include "tests/engine/plan/layout_disk.h"
+#include "tests/engine/plan/layout_writers.h"
 
 namespace {
 using kvtest::PutRecord;
-using kvtest::SparseDisk;
+using kvtest::MemoryDisk;
 
 class CloneSetupTest : public ::testing::Test {
 protected:
@@ -20,12 +20,12 @@ protected:
     kvtest::PutBootSector(source_, 2048, "mkfs.fat", 82, "FAT32   ");
     kvtest::PutBootSector(source_, 10240, "NTFS    ", 0, nullptr);
   }
-  SparseDisk source_{100000, 512, 4};
+  MemoryDisk source_{100000, 512, 4};
   clPartitionEntryList sourceList_, planned_;
 };
 
 TEST_F(CloneSetupTest, PlansTheDestinationForItsOwnDisk) {
-  SparseDisk destination(30000, 512, 9);
+  MemoryDisk destination(30000, 512, 9);
   const CloneSetup setup = SetUpClone(source_, destination, sourceList_, planned_);
   ASSERT_EQ(setup.status, CloneSetupStatus::kPlanned);
   EXPECT_EQ(setup.check.refusal, CloneRefusal::kNone);
@@ -61,7 +61,7 @@ TEST_F(CloneSetupTest, RefusesWithThePlansReasonAndPlansNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SparseDisk destination(c.sectors, c.sectorSize, 9);
+    MemoryDisk destination(c.sectors, c.sectorSize, 9);
     const CloneSetup setup = SetUpClone(source_, destination, sourceList_, planned_);
     EXPECT_EQ(setup.status, CloneSetupStatus::kRefused);
     EXPECT_EQ(setup.check.refusal, c.refusal);
@@ -74,7 +74,7 @@ TEST_F(CloneSetupTest, RefusesWithThePlansReasonAndPlansNothing) {
 
 TEST_F(CloneSetupTest, ADynamicDiskIsRefusedOnceIdentified) {
   PutRecord(source_, 0, {{0x80, 0x0C, 2048, 8192}, {0, 0x42, 10240, 8192}});
-  SparseDisk destination(200000, 512, 9);
+  MemoryDisk destination(200000, 512, 9);
   const CloneSetup setup = SetUpClone(source_, destination, sourceList_, planned_);
   EXPECT_EQ(setup.status, CloneSetupStatus::kRefused);
   EXPECT_EQ(setup.check.refusal, CloneRefusal::kDynamicDisk);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/volume/volume_kind.h"
-#include "tests/engine/plan/layout_disk.h"
+#include "tests/engine/plan/layout_writers.h"
 
 namespace {
 using kvtest::Get32At;
@@ -16,7 +16,7 @@ using kvtest::Get64At;
 using kvtest::GptImage;
 using kvtest::PutRecord;
 using kvtest::Slot;
-using kvtest::SparseDisk;
+using kvtest::MemoryDisk;
 
 DiskLayout Layout(std::uint8_t style, std::uint64_t total, const std::vector<Slot>& slots, std::uint32_t bps = 512) {
   DiskLayout layout;
@@ -43,7 +43,7 @@ Slot FirstEntry(const DiskLayout& layout) {
 
 // A GPT layout as ReadDiskLayout gives it, for a source of `total` sectors.
 DiskLayout GptLayout(std::uint64_t total, std::uint32_t bps = 512) {
-  SparseDisk disk(total, bps);
+  MemoryDisk disk(total, bps);
   GptImage g;
   g.sectorSize = bps;
   g.totalSectors = total;
@@ -149,7 +149,7 @@ TEST_P(CanCloneCases, Decide) {
   if (!source.entries.empty()) source.entries[0]->fsKind = c.kindOfFirst;
   const bool can = c.refusal == CloneRefusal::kNone;
   EXPECT_EQ(CanClone(source, c.destinationBps, c.destinationSectors), can);
-  SparseDisk destination(c.destinationSectors, c.destinationBps);
+  MemoryDisk destination(c.destinationSectors, c.destinationBps);
   EXPECT_EQ(CanClone(source, destination), can);
   const CloneCheck check = CheckClone(source, c.destinationBps, c.destinationSectors);
   EXPECT_EQ(check.refusal, c.refusal);
@@ -211,7 +211,7 @@ TEST(CheckClone, APartitionEndingPastSixtyFourBitsIsNoPlanAndNoEnd) {
 // --- WriteDiskLayout -----------------------------------------------------------------
 
 TEST(WriteDiskLayout, MbrGoesThroughTheSetLayoutRequest) {
-  SparseDisk disk(200000);
+  MemoryDisk disk(200000);
   const DiskLayout planned = Layout(kStyleMbr, 200000, {{0x80, 0x07, 2048, 8192}, {}, {0, 0x05, 20000, 9000}, {},
                                                         {0, 0x83, 22048, 4000}, {}, {}, {}});
   ASSERT_TRUE(WriteDiskLayout(disk, planned, 0xA1B2C3D4));
@@ -231,7 +231,7 @@ TEST(WriteDiskLayout, MbrGoesThroughTheSetLayoutRequest) {
 }
 
 TEST(WriteDiskLayout, NoTableWritesNothing) {
-  SparseDisk disk(1000);
+  MemoryDisk disk(1000);
   EXPECT_TRUE(WriteDiskLayout(disk, Layout(kStyleNone, 1000, {{0, 0x06, 0, 1000}}), 1));
   EXPECT_TRUE(disk.writes.empty());
   EXPECT_TRUE(disk.layoutCalls.empty());
@@ -250,7 +250,7 @@ TEST_P(GptWrites, MoveTheBackupToTheNewEndAndKeepThePartitions) {
   ASSERT_EQ(source.partitionStyle, kStyleGpt);
   DiskLayout planned = Destination(c.destinationSectors, c.bps);
   ASSERT_TRUE(PlanDestinationLayout(source, planned));
-  SparseDisk disk(c.destinationSectors, c.bps);
+  MemoryDisk disk(c.destinationSectors, c.bps);
   ASSERT_TRUE(WriteDiskLayout(disk, planned, 0x0BADCAFE));
 
   ASSERT_EQ(disk.layoutCalls.size(), 1u);
@@ -264,17 +264,17 @@ TEST_P(GptWrites, MoveTheBackupToTheNewEndAndKeepThePartitions) {
   // Read back by hand: backup header in the last sector, its array right before it.
   const std::uint64_t arraySectors = 16384 / c.bps;
   const std::uint64_t last = c.destinationSectors - 1;
-  const auto& backup = disk.Sector(last);
-  EXPECT_EQ(std::string(backup.begin(), backup.begin() + 8), "EFI PART");
+  const std::uint8_t* backup = disk.Sector(last);
+  EXPECT_EQ(std::string(backup, backup + 8), "EFI PART");
   EXPECT_EQ(Get64At(&backup[24]), last);
   EXPECT_EQ(Get64At(&backup[32]), 1u);
   EXPECT_EQ(Get64At(&backup[72]), last - arraySectors);
   EXPECT_EQ(Get64At(&backup[48]), last - arraySectors - 1);
-  const auto& primary = disk.Sector(1);
+  const std::uint8_t* primary = disk.Sector(1);
   EXPECT_EQ(Get64At(&primary[32]), last);
   EXPECT_EQ(Get64At(&primary[40]), 2 + arraySectors);
   EXPECT_EQ(Get64At(&primary[48]), last - arraySectors - 1);
-  EXPECT_TRUE(std::equal(primary.begin() + 56, primary.begin() + 72, source.table.begin() + 56)) << "disk GUID kept";
+  EXPECT_TRUE(std::equal(primary + 56, primary + 72, source.table.begin() + 56)) << "disk GUID kept";
 
   // And through the reader: a valid GPT with the source's partitions at the same sectors.
   const DiskLayout back = ReadDiskLayout(disk);
@@ -291,14 +291,14 @@ TEST(WriteDiskLayout, GptCarriesThePreviousDiskGuidWhenGiven) {
   const DiskLayout source = GptLayout(100000);
   DiskLayout planned = Destination(150000);
   ASSERT_TRUE(PlanDestinationLayout(source, planned));
-  SparseDisk disk(150000);
+  MemoryDisk disk(150000);
   const DiskGuid previous{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   ASSERT_TRUE(WriteDiskLayout(disk, planned, 7, previous));
   DiskGuid got{};
   ASSERT_TRUE(ReadGptDiskGuid(disk, got));
   EXPECT_EQ(got, previous);
-  const auto& backup = disk.Sector(149999);
-  EXPECT_TRUE(std::equal(previous.begin(), previous.end(), backup.begin() + 56));
+  const std::uint8_t* backup = disk.Sector(149999);
+  EXPECT_TRUE(std::equal(previous.begin(), previous.end(), backup + 56));
   EXPECT_EQ(ReadDiskLayout(disk).partitionStyle, kStyleGpt);
   EXPECT_TRUE(std::equal(source.table.begin() + 56, source.table.begin() + 72, planned.table.begin() + 56))
       << "the plan itself is not changed by writing it";
@@ -314,7 +314,7 @@ TEST(WriteDiskLayout, GptThatDoesNotFitWritesNothing) {
   for (const Case& c : cases) {
     DiskLayout planned = Destination(c.sectors);
     ASSERT_TRUE(PlanDestinationLayout(source, planned));
-    SparseDisk disk(c.sectors, c.bps);
+    MemoryDisk disk(c.sectors, c.bps);
     EXPECT_FALSE(WriteDiskLayout(disk, planned, 1)) << c.what;
     EXPECT_TRUE(disk.writes.empty()) << c.what;
     EXPECT_TRUE(disk.layoutCalls.empty()) << c.what;
@@ -325,14 +325,14 @@ TEST(WriteDiskLayout, GptFailsWhenAWriteFails) {
   const DiskLayout source = GptLayout(100000);
   DiskLayout planned = Destination(100000);
   ASSERT_TRUE(PlanDestinationLayout(source, planned));
-  SparseDisk disk(100000);
-  disk.failWrites = true;
+  MemoryDisk disk(100000);
+  disk.writeEnd = 0;  // every write fails
   EXPECT_FALSE(WriteDiskLayout(disk, planned, 1));
   EXPECT_TRUE(disk.layoutCalls.empty()) << "no protective MBR over a GPT that is not there";
 }
 
 TEST(ReadGptDiskGuid, NeedsAProtectiveMbrAndAValidHeader) {
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000);
   GptImage g;
   g.totalSectors = 100000;
   g.Lay({{2048, 4095}});
@@ -342,7 +342,7 @@ TEST(ReadGptDiskGuid, NeedsAProtectiveMbrAndAValidHeader) {
   EXPECT_EQ(guid, g.diskGuid);
   disk.Sector(1)[16] ^= 1;
   EXPECT_FALSE(ReadGptDiskGuid(disk, guid));
-  SparseDisk mbr(100000);
+  MemoryDisk mbr(100000);
   PutRecord(mbr, 0, {{0, 0x07, 2048, 1000}});
   EXPECT_FALSE(ReadGptDiskGuid(mbr, guid));
 }

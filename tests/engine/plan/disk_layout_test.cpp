@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/plan/layout_disk.h"
+#include "tests/engine/plan/layout_writers.h"
 
 namespace {
 using kvtest::Get32At;
@@ -17,7 +17,7 @@ using kvtest::Put32At;
 using kvtest::Put64At;
 using kvtest::PutRecord;
 using kvtest::Slot;
-using kvtest::SparseDisk;
+using kvtest::MemoryDisk;
 
 Slot EntryAt(const DiskLayout& layout, std::size_t index) {
   const std::uint8_t* e = layout.table.data() + 16 * index;
@@ -33,7 +33,7 @@ void ExpectEntry(const DiskLayout& layout, std::size_t index, const Slot& want) 
 }
 
 TEST(ReadDiskLayout, MbrChainGivesEveryRecordsEntriesWithAbsoluteStarts) {
-  SparseDisk disk(200000);
+  MemoryDisk disk(200000, 512, /*number=*/3);
   PutRecord(disk, 0, {{0x80, 0x83, 2048, 8192}, {0, 0x07, 10240, 8192}, {0, 0x0F, 20480, 100000}});
   PutRecord(disk, 20480, {{0, 0x83, 2048, 4096}, {0, 0x05, 8192, 6144}});
   PutRecord(disk, 28672, {{0, 0x0B, 2048, 4096}});
@@ -55,7 +55,7 @@ TEST(ReadDiskLayout, MbrChainGivesEveryRecordsEntriesWithAbsoluteStarts) {
 
 struct ChainCase {
   const char* what;
-  std::function<void(SparseDisk&)> make;
+  std::function<void(MemoryDisk&)> make;
   std::uint32_t entries;
   std::uint64_t sectors = std::uint64_t{1} << 33;
 };
@@ -64,30 +64,30 @@ class DamagedChains : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(DamagedChains, EndAtTheFirstRecordThatCannotBeTrusted) {
   SCOPED_TRACE(GetParam().what);
-  SparseDisk disk(GetParam().sectors);
+  MemoryDisk disk(GetParam().sectors);
   GetParam().make(disk);
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.entryCount, GetParam().entries);
   EXPECT_EQ(layout.TableBytes(), GetParam().entries * 16);
-  EXPECT_LE(disk.readCalls, kMaxExtendedRecords + 2u);
+  EXPECT_LE(disk.reads.size(), kMaxExtendedRecords + 2u);
 }
 
 // An extended partition at 1000 whose records we lay by hand.
-void WithContainer(SparseDisk& d, std::uint32_t length = 1000000) { PutRecord(d, 0, {{0, 0x0F, 1000, length}}); }
+void WithContainer(MemoryDisk& d, std::uint32_t length = 1000000) { PutRecord(d, 0, {{0, 0x0F, 1000, length}}); }
 
 INSTANTIATE_TEST_SUITE_P(
     Chains, DamagedChains,
     ::testing::Values(
         // A link of 0 is not a valid entry, so loops go through the records after the first.
         ChainCase{"record that links to itself",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d);
                     PutRecord(d, 1000, {{0, 0x83, 2048, 1024}, {0, 0x05, 8192, 5000}});
                     PutRecord(d, 9192, {{0, 0x83, 2048, 1024}, {0, 0x05, 8192, 5000}});
                   },
                   12},
         ChainCase{"record that links back to an earlier one",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d);
                     PutRecord(d, 1000, {{0, 0x83, 2048, 1024}, {0, 0x05, 8192, 5000}});
                     PutRecord(d, 9192, {{0, 0x83, 2048, 1024}, {0, 0x05, 16384, 5000}});
@@ -95,41 +95,41 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   16},
         ChainCase{"link that leaves the extended partition",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d, 100000);
                     PutRecord(d, 1000, {{0, 0x83, 2048, 1024}, {0, 0x05, 100000, 5000}});
                     PutRecord(d, 101000, {{0, 0x83, 2048, 1024}});
                   },
                   8},
         ChainCase{"chain longer than the record limit",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d, 2000000);
                     for (std::uint32_t k = 0; k < 200; ++k)
                       PutRecord(d, 1000 + 4096 * k, {{0, 0x83, 2048, 1024}, {0, 0x05, 4096 * (k + 1), 4096}});
                   },
                   (1 + kMaxExtendedRecords) * 4},
         ChainCase{"logical partition starting past 32 bits",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     PutRecord(d, 0, {{0, 0x07, 2048, 4096}, {0, 0x0F, 0xFFFF0000u, 0xFFFF}});
                     PutRecord(d, 0xFFFF0000u, {{0, 0x83, 0x20000, 16}});
                   },
                   4},
         ChainCase{"logical partition ending past 32 bits",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     PutRecord(d, 0, {{0, 0x07, 2048, 4096}, {0, 0x0F, 0xFFFF0000u, 0xFFFF}});
                     PutRecord(d, 0xFFFF0000u, {{0, 0x83, 2048, 0x20000}});
                   },
                   4},
         ChainCase{"primary partition ending past 32 bits",
-                  [](SparseDisk& d) { PutRecord(d, 0, {{0, 0x07, 2048, 0xFFFFFFFFu}}); }, 0},
+                  [](MemoryDisk& d) { PutRecord(d, 0, {{0, 0x07, 2048, 0xFFFFFFFFu}}); }, 0},
         ChainCase{"record without its signature",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d);
                     d.Sector(1000)[446 + 4] = 0x83;
                   },
                   4},
         ChainCase{"extended partition past the disk's end",
-                  [](SparseDisk& d) { PutRecord(d, 0, {{0, 0x0F, 200000, 16}}); }, 4, 100000}));
+                  [](MemoryDisk& d) { PutRecord(d, 0, {{0, 0x0F, 200000, 16}}); }, 4, 100000}));
 
 struct VolumeCase {
   const char* what;
@@ -144,7 +144,7 @@ class TablelessVolumes : public ::testing::TestWithParam<VolumeCase> {};
 TEST_P(TablelessVolumes, BecomeOneEntryTypedByTheirKind) {
   const VolumeCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  SparseDisk disk(81920);
+  MemoryDisk disk(81920);
   kvtest::PutBootSector(disk, 0, c.oem, c.nameAt, c.name);
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.partitionStyle, kStyleNone);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TablelessVolumes,
                                            VolumeCase{"exfat", "EXFAT   ", 0, nullptr, 13}));
 
 TEST(ReadDiskLayout, TablelessVolumeOfMoreThan32BitsKeepsTheLargestLength) {
-  SparseDisk disk((std::uint64_t{1} << 32) + 100);
+  MemoryDisk disk((std::uint64_t{1} << 32) + 100);
   kvtest::PutBootSector(disk, 0, "mkfs.fat", 82, "FAT32   ");
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.partitionStyle, kStyleNone);
@@ -169,7 +169,7 @@ TEST(ReadDiskLayout, TablelessVolumeOfMoreThan32BitsKeepsTheLargestLength) {
 }
 
 TEST(ReadDiskLayout, EmptyMbrIsAnMbrWithFourEmptyEntries) {
-  SparseDisk disk(1000);
+  MemoryDisk disk(1000);
   PutRecord(disk, 0, {});
   disk.Sector(0)[3] = 'X';  // boot code, no volume
   const DiskLayout layout = ReadDiskLayout(disk);
@@ -179,7 +179,7 @@ TEST(ReadDiskLayout, EmptyMbrIsAnMbrWithFourEmptyEntries) {
 }
 
 TEST(ReadDiskLayout, BlankDiskHasNoTable) {
-  SparseDisk disk(1000);
+  MemoryDisk disk(1000);
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.partitionStyle, kStyleNone);
   EXPECT_EQ(layout.entryCount, 0u);
@@ -188,12 +188,12 @@ TEST(ReadDiskLayout, BlankDiskHasNoTable) {
 
 TEST(ReadDiskLayout, UnusableSectorSizeReadsNothing) {
   for (std::uint32_t size : {0u, 256u, 131072u}) {
-    SparseDisk disk(1000, size);
+    MemoryDisk disk(1000, size);
     const DiskLayout layout = ReadDiskLayout(disk);
     EXPECT_EQ(layout.bytesPerSector, size);
     EXPECT_EQ(layout.partitionStyle, kStyleNone);
     EXPECT_TRUE(layout.table.empty());
-    EXPECT_EQ(disk.readCalls, 0u) << size;
+    EXPECT_EQ(disk.reads.size(), 0u) << size;
   }
 }
 
@@ -210,7 +210,7 @@ GptImage TwoPartitions(std::uint64_t total, std::uint32_t sectorSize = 512) {
 TEST(ReadDiskLayout, ValidGptBecomesHeadersAndArray) {
   for (std::uint32_t size : {512u, 4096u}) {
     SCOPED_TRACE(size);
-    SparseDisk disk(100000, size);
+    MemoryDisk disk(100000, size);
     const GptImage g = TwoPartitions(100000, size);
     g.Store(disk);
     const DiskLayout layout = ReadDiskLayout(disk);
@@ -225,7 +225,7 @@ TEST(ReadDiskLayout, ValidGptBecomesHeadersAndArray) {
 
 TEST(ReadDiskLayout, GptWhoseBackupLiesBeforeTheDiskEndIsAccepted) {
   // What a GPT copied sector for sector from a smaller disk looks like.
-  SparseDisk disk(150000);
+  MemoryDisk disk(150000);
   GptImage g = TwoPartitions(100000);
   g.protectiveCount = 0xFFFFFFFFu;
   g.Store(disk);
@@ -245,7 +245,7 @@ TEST_P(DamagedGpts, LeaveTheDiskAnMbrDisk) {
   const GptCase& c = GetParam();
   SCOPED_TRACE(c.what);
   constexpr std::uint64_t kTotal = 100000;
-  SparseDisk disk(kTotal);
+  MemoryDisk disk(kTotal);
   GptImage g;
   g.totalSectors = kTotal;
   g.entryCount = c.entryCount;
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                 }}));
 
 TEST(ReadDiskLayout, GptNeedsAProtectiveMbr) {
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000);
   TwoPartitions(100000).Store(disk);
   PutRecord(disk, 0, {{0, 0xEE, 1, 5000}});
   const DiskLayout layout = ReadDiskLayout(disk);
