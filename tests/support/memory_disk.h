@@ -124,7 +124,7 @@ public:
     const auto skip = static_cast<std::ptrdiff_t>(at - first * sectorBytes);
     return {all.begin() + skip, all.begin() + skip + static_cast<std::ptrdiff_t>(count)};
   }
-  void PutBytes(std::uint64_t at, std::span<const std::uint8_t> bytes) {
+  void PutBytes(std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
     const std::uint64_t first = at / sectorBytes;
     const std::uint64_t last = (at + bytes.size() + sectorBytes - 1) / sectorBytes;
     std::vector<std::uint8_t> all = Get(first, static_cast<std::uint32_t>(last - first));
