@@ -70,7 +70,14 @@ public:
       return false;
     }
     if (removed || !OnDisk(lba, count) || Touches(badWrites, lba, count)) return false;
-    Put(lba, buffer, count);
+    if (keepWrites) {
+      Put(lba, buffer, count);
+    } else if (count != 0) {
+      // Touch the ends, so a buffer shorter than the request shows under the sanitizers.
+      const auto* in = static_cast<const volatile std::uint8_t*>(buffer);
+      (void)in[0];
+      (void)in[std::size_t{count} * sectorBytes - 1];
+    }
     return true;
   }
   void CloseDevice() override {
@@ -162,7 +169,9 @@ public:
   bool applyLayout = true;  // a set-layout request of at most four entries lands in sector 0
 
   // --- What happened -------------------------------------------------------------------
-  bool keepCalls = true;  // a fuzzer's long runs keep none
+  // A fuzzer's long runs keep no calls, and a destination it only checks keeps no data.
+  bool keepCalls = true;
+  bool keepWrites = true;
   std::vector<DiskCall> reads, writes;
   std::vector<LayoutCall> layoutCalls;
   std::uint64_t strayWrites = 0;
