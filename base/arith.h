@@ -6,7 +6,7 @@
 // Rounding-up division: 0 for a = 0, else (a - 1) / b + 1. A divisor of 0 gives 0: it
 // comes from unchecked geometry at worst, and answering 0 beats a crash. Inline, as the
 // copy loops divide per chunk and per file.
-constexpr std::uint64_t CeilDiv64(std::uint64_t a, std::uint64_t b) { return a == 0 || b == 0 ? 0 : (a - 1) / b + 1; }
+constexpr std::uint64_t CeilDiv64(std::uint64_t a, std::uint64_t b) { return b == 0 ? 0 : a / b + (a % b != 0 ? 1 : 0); }
 // a rounded up to a multiple of b, wrapping as unsigned arithmetic does; a divisor of 0
 // gives 0.
 constexpr std::uint64_t RoundUp64(std::uint64_t a, std::uint64_t b) { return b == 0 ? 0 : (a + b - 1) / b * b; }
