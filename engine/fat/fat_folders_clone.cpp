@@ -30,11 +30,9 @@ std::uint32_t clCustomFatDriveFoldersClone::DestinationClusterBytes() const {
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
-  if (process == nullptr || !process->source || !process->destination) return CLONE_BAD_ARGUMENT;
+  if (const std::uint32_t bound = CheckBoundChannels(); bound != CLONE_OK) return bound;
   clCloneDiskDriveRead& source = *process->source;
   clFixedDiskDriveWrite& destination = *process->destination;
-  if (source.geometry.totalSectors == 0 || destination.geometry.bytesPerSector == 0) return CLONE_BAD_ARGUMENT;
-  if (source.bootSector.size() < bootsec::kMinBytes) return CLONE_BAD_ARGUMENT;
   FreeTables();
   const std::uint32_t loaded = LoadSourceLayout();
   if (loaded != CLONE_OK) return loaded;

@@ -83,11 +83,9 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
 }
 
 std::uint32_t clNtfsDriveFoldersClone::Prepare() {
-  if (process == nullptr || !process->source || !process->destination) return CLONE_BAD_ARGUMENT;
+  if (const std::uint32_t bound = CheckBoundChannels(); bound != CLONE_OK) return bound;
   clCloneDiskDriveRead& source = *process->source;
   clFixedDiskDriveWrite& destination = *process->destination;
-  if (source.geometry.totalSectors == 0 || destination.geometry.bytesPerSector == 0) return CLONE_BAD_ARGUMENT;
-  if (source.bootSector.size() < bootsec::kMinBytes) return CLONE_BAD_ARGUMENT;
   FreeTables();
   if (le64(source.bootSector, bootsec::kMftCluster) == ~std::uint64_t{0}) return CLONE_BAD_ARGUMENT;
   NtfsBootFacts facts;
