@@ -1,11 +1,5 @@
 #include "base/arith.h"
 
-std::uint64_t CeilDiv64(std::uint64_t a, std::uint64_t b) {
-  // A zero divisor comes from unchecked geometry at worst; answering 0 beats a crash.
-  if (a == 0 || b == 0) return 0;
-  return (a - 1) / b + 1;
-}
-
 std::uint32_t SwapBytes16(std::uint32_t value) {
   return (value & 0xFFFF0000u) | ((value & 0xFFu) << 8) | ((value >> 8) & 0xFFu);
 }

@@ -6,6 +6,7 @@
 
 namespace gptentry {
 constexpr std::size_t kTypeGuid = 0;     // 16 bytes, all zero for an unused entry
+constexpr std::size_t kTypeGuidBytes = 16;
 constexpr std::size_t kUniqueGuid = 16;  // 16 bytes
 constexpr std::size_t kFirstLba = 32;    // u64
 constexpr std::size_t kLastLba = 40;     // u64, inclusive

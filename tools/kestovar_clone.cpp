@@ -34,6 +34,7 @@
 #include "common/texts/language_list.h"
 #include "common/texts/message_text.h"
 #include "base/utf8_text.h"
+#include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/copy/clone_result.h"
 #include "engine/disk_clone_run.h"
@@ -241,31 +242,25 @@ void PrintLayout(const char* role, const char* path, const clPartitionEntryList&
   }
 }
 
-// Why CanClone said no, in the user's words.
-std::string RefusalReason(const clPartitionEntryList& source, clSectorDisk& destination) {
-  if (!source.layout.fault.empty()) return "the source's partition table cannot be used: " + source.layout.fault;
-  std::uint64_t lastEnd = 0;
-  bool any = false;
-  for (const auto& e : source.entries) {
-    if (e->entryKind != EntryKind::Partition) continue;
-    if (e->fsKind == FS_DYNAMIC || e->typeByte == kTypeDynamicDisk) return "the source is a dynamic disk";
-    if (e->length <= std::numeric_limits<std::uint64_t>::max() - e->start)
-      lastEnd = std::max(lastEnd, e->start + e->length);
-    any = true;
+// Why the plan refused the pair, in the user's words.
+std::string RefusalReason(const CloneCheck& check) {
+  switch (check.refusal) {
+    case CloneRefusal::kSourceLayoutFault: return "the source's partition table cannot be used: " + check.sourceFault;
+    case CloneRefusal::kDynamicDisk: return "the source is a dynamic disk";
+    case CloneRefusal::kNoPartition: return "the source has no partition";
+    case CloneRefusal::kSectorSizesDiffer: return "the two disks' sector sizes differ";
+    case CloneRefusal::kDestinationTooSmall: {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the destination is too small: %" PRIu64 " sectors, the source's partitions end at sector %" PRIu64,
+                    check.destinationSectors, check.partitionsEnd);
+      return text;
+    }
+    case CloneRefusal::kNoRoomForGptBackup: return "the destination is too small for the GPT's backup copy";
+    case CloneRefusal::kPlanNotMade: return "the destination's layout cannot be planned";
+    case CloneRefusal::kNoPlan:
+    default: return "the source's layout cannot be planned onto the destination";
   }
-  if (!any) return "the source has no partition";
-  if (source.layout.bytesPerSector != destination.GetSectorSize()) return "the two disks' sector sizes differ";
-  const std::uint64_t have = destination.GetSectorCount();
-  if (have < lastEnd + (source.layout.partitionStyle == kStyleGpt ? 1 : 0) ||
-      (source.layout.partitionStyle == kStyleNone && have <= kTablelessPartitionStart)) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "the destination is too small: %" PRIu64 " sectors, the source's partitions end at sector %" PRIu64,
-                  have, lastEnd);
-    return text;
-  }
-  if (source.layout.partitionStyle == kStyleGpt) return "the destination is too small for the GPT's backup copy";
-  return "the source's layout cannot be planned onto the destination";
 }
 
 std::vector<os::ResourceBlob> ProgramResources() {
@@ -603,19 +598,14 @@ int main(int argc, char** argv) {
   }
 
   clPartitionEntryList sourceList, planned;
-  if (!sourceList.Load(ReadDiskLayout(*source))) {
+  const CloneSetup setup = SetUpClone(*source, *destination, sourceList, planned);
+  if (setup.status == CloneSetupStatus::kNoMemory) {
     std::printf("%s\n", MessageText(kMsgAllocFailed).c_str());
     return kExitFailed;
   }
-  sourceList.IdentifyAll(*source);
   PrintLayout("source", sourcePath, sourceList);
   for (const std::string& note : sourceList.layout.notes) std::printf("note: %s.\n", note.c_str());
-  const std::uint64_t destinationSectors = destination->GetSectorCount();
-  if (!CanClone(sourceList, *destination)) return Refuse(RefusalReason(sourceList, *destination));
-  planned.layout.diskNumber = static_cast<std::uint32_t>(kDestinationNumber);
-  planned.layout.bytesPerSector = destination->GetSectorSize();
-  planned.layout.totalSectors = destinationSectors;
-  if (!LoadPlan(planned, sourceList)) return Refuse("the destination's layout cannot be planned");
+  if (setup.status != CloneSetupStatus::kPlanned) return Refuse(RefusalReason(setup.check));
   PrintLayout("destination (planned)", destinationPath, planned);
 
   if (!options.yes) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "disk/gpt_entry_layout.h"
 #include "disk/gpt_layout.h"
 #include "devices/dock/kestovar_chip.h"
 #include "disk/partition_table.h"
@@ -14,12 +15,6 @@ namespace {
 constexpr std::uint8_t kMarkFirst = 0x55;
 constexpr std::uint8_t kMarkSecond = 0xAA;
 constexpr int kRestoreAttempts = 3;
-constexpr std::uint32_t kGptHeaderBytes = 512;
-constexpr std::size_t kGptEntriesAt = 2 * kGptHeaderBytes;  // after the primary and backup headers
-constexpr std::size_t kGptEntryTypeBytes = 16;  // the type GUID leads the entry; all zero = unused
-constexpr std::size_t kGptEntryFirst = 32;  // u64
-constexpr std::size_t kGptEntryLast = 40;   // u64, inclusive
-constexpr std::uint32_t kGptMinEntrySize = 128;
 
 bool InsideMbrEntries(const DiskLayout& layout, std::uint64_t lba) {
   const std::span<const std::uint8_t> table(layout.table);
@@ -33,21 +28,22 @@ bool InsideMbrEntries(const DiskLayout& layout, std::uint64_t lba) {
 
 bool InsideGpt(const DiskLayout& layout, std::uint64_t lba) {
   const std::span<const std::uint8_t> table(layout.table);
-  if (table.size() < kGptEntriesAt) return true;
-  const auto header = table.first(kGptHeaderBytes);
+  if (table.size() < gpttable::kEntryArray) return true;
+  const auto header = table.subspan(gpttable::kPrimaryHeader, gpttable::kHeaderBytes);
   const std::uint64_t arrayLba = le64(header, gpt::kEntryArrayLba);
   const std::uint64_t arraySectors = GptEntryArraySectors(header, layout.bytesPerSector);
   if (lba >= arrayLba && lba - arrayLba < arraySectors) return true;
   if (lba < le64(header, gpt::kFirstUsableLba) || lba > le64(header, gpt::kLastUsableLba)) return false;
   const std::uint32_t entrySize = le32(header, gpt::kEntrySize);
-  if (entrySize < kGptMinEntrySize) return true;
+  if (entrySize < gptentry::kMinEntrySize) return true;
   const std::uint64_t count = le32(header, gpt::kEntryCount);
   for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t at = kGptEntriesAt + i * entrySize;
+    const std::uint64_t at = gpttable::kEntryArray + i * entrySize;
     if (at + entrySize > table.size()) break;
     const auto entry = table.subspan(static_cast<std::size_t>(at), entrySize);
-    if (std::all_of(entry.begin(), entry.begin() + kGptEntryTypeBytes, [](std::uint8_t b) { return b == 0; })) continue;
-    if (lba >= le64(entry, kGptEntryFirst) && lba <= le64(entry, kGptEntryLast)) return true;
+    const auto type = entry.subspan(gptentry::kTypeGuid, gptentry::kTypeGuidBytes);
+    if (std::all_of(type.begin(), type.end(), [](std::uint8_t b) { return b == 0; })) continue;  // unused
+    if (lba >= le64(entry, gptentry::kFirstLba) && lba <= le64(entry, gptentry::kLastLba)) return true;
   }
   return false;
 }

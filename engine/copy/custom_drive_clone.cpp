@@ -5,6 +5,7 @@
 
 #include "engine/copy/clone_result.h"
 #include "engine/copy/discarding_disk.h"
+#include "engine/volume/boot_sector_layout.h"
 
 std::uint32_t clCustomDriveClone::Prepare() { return CLONE_BAD_ARGUMENT; }
 
@@ -111,4 +112,12 @@ bool clCustomDriveClone::AssignZeros(std::vector<std::uint8_t>& out, std::uint64
     return false;
   }
   return true;
+}
+
+std::uint32_t clCustomDriveClone::CheckBoundChannels() const {
+  if (process == nullptr || !process->source || !process->destination) return CLONE_BAD_ARGUMENT;
+  if (process->source->geometry.totalSectors == 0 || process->destination->geometry.bytesPerSector == 0)
+    return CLONE_BAD_ARGUMENT;
+  if (process->source->bootSector.size() < bootsec::kMinBytes) return CLONE_BAD_ARGUMENT;
+  return CLONE_OK;
 }

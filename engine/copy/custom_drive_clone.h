@@ -33,6 +33,10 @@ protected:
   virtual std::uint32_t Walk();
   virtual void FreeTables() {}
 
+  // CLONE_BAD_ARGUMENT unless both channels are bound, the source volume has sectors, the
+  // destination a sector size, and the source's boot sector was read whole: what every
+  // rebuilding Prepare needs before it reads the volume.
+  std::uint32_t CheckBoundChannels() const;
   // out holding bytes zeros; false when bytes exceeds limit or the memory cannot be had.
   static bool AssignZeros(std::vector<std::uint8_t>& out, std::uint64_t bytes, std::uint64_t limit);
   // code, or CLONE_CANCELLED when the step was cancelled.

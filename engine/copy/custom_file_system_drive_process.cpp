@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/arith.h"
+
 namespace {
 
 constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 
 std::uint64_t SectorsPerCluster(const VolumeGeometry& g) {
   return g.bytesPerSector == 0 ? 0 : g.clusterBytes / g.bytesPerSector;
@@ -67,17 +67,20 @@ bool clCustomFileSystemDriveProcess::CopyChunks(std::uint64_t destinationSector,
   const VolumeGeometry* s = SourceGeometry();
   const VolumeGeometry* d = DestinationGeometry();
   if (s == nullptr || d == nullptr || s->bytesPerSector == 0 || d->bytesPerSector == 0) return false;
-  const std::uint64_t room = std::max(CeilDiv(kCopyChunkBytes, s->bytesPerSector) * s->bytesPerSector,
-                                      CeilDiv(kCopyChunkBytes, d->bytesPerSector) * d->bytesPerSector);
+  // Held apart from the geometries, so the loop knows them checked.
+  const std::uint32_t sourceSectorBytes = s->bytesPerSector;
+  const std::uint32_t destinationSectorBytes = d->bytesPerSector;
+  const std::uint64_t room = std::max(CeilDiv64(kCopyChunkBytes, sourceSectorBytes) * sourceSectorBytes,
+                                      CeilDiv64(kCopyChunkBytes, destinationSectorBytes) * destinationSectorBytes);
   if (!EnsureBuffer(room)) return false;
   if (dryRun) return true;
   std::uint64_t sourceOffset = 0;
   while (byteCount != 0) {
     const std::uint64_t chunk = std::min<std::uint64_t>(byteCount, kCopyChunkBytes);
-    const auto readCount = static_cast<std::uint32_t>(CeilDiv(chunk, s->bytesPerSector));
-    const auto writeCount = static_cast<std::uint32_t>(CeilDiv(chunk, d->bytesPerSector));
-    const std::size_t readBytes = std::size_t{readCount} * s->bytesPerSector;
-    const std::size_t writeBytes = std::size_t{writeCount} * d->bytesPerSector;
+    const auto readCount = static_cast<std::uint32_t>(CeilDiv64(chunk, sourceSectorBytes));
+    const auto writeCount = static_cast<std::uint32_t>(CeilDiv64(chunk, destinationSectorBytes));
+    const std::size_t readBytes = std::size_t{readCount} * sourceSectorBytes;
+    const std::size_t writeBytes = std::size_t{writeCount} * destinationSectorBytes;
     if (!read(sourceOffset, readCount)) {
       sourceReadFailed = true;
       return false;

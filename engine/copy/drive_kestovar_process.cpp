@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "base/arith.h"
 #include "base/multi_string.h"
 #include "base/utf8_text.h"
 #include "base/wide_text.h"
@@ -16,8 +17,6 @@ constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 // Entries of a volume's root that a copy leaves out, whoever's volume it is.
 constexpr const char16_t* kRootExclusions[] = {u"PAGEFILE.SYS", u"HIBERFIL.SYS", u"RECYCLER\\", u"RECYCLED\\",
                                                u"$RECYCLE.BIN\\"};
-
-std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 
 }  // namespace
 
@@ -167,7 +166,7 @@ CopyFileOutcome clDriveKestovarProcess::CopyFileData(const ExtentList& extents, 
     }
   }
   out.result = MovementResult(ok);
-  out.clustersUsed = CeilDiv(extents.byteLength, d->clusterBytes);
+  out.clustersUsed = CeilDiv64(extents.byteLength, d->clusterBytes);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/arith.h"
 #include "base/byte_order.h"
 #include "base/utf8_text.h"
 #include "engine/volume/boot_record.h"
@@ -17,8 +18,6 @@ namespace {
 
 // No system lists more entries in one directory; a longer chain is no directory.
 constexpr std::uint64_t kMaxDirectoryBytes = 65536 * fatdir::kEntryBytes;
-
-std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 
 // The folder part of the path being walked: up to where its entries' names go.
 std::string Utf16Folder(const std::u16string& path, std::size_t end) {
@@ -39,11 +38,9 @@ std::uint32_t clCustomFatDriveFoldersClone::DestinationClusterBytes() const {
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
-  if (process == nullptr || !process->source || !process->destination) return CLONE_BAD_ARGUMENT;
+  if (const std::uint32_t bound = CheckBoundChannels(); bound != CLONE_OK) return bound;
   clCloneDiskDriveRead& source = *process->source;
   clFixedDiskDriveWrite& destination = *process->destination;
-  if (source.geometry.totalSectors == 0 || destination.geometry.bytesPerSector == 0) return CLONE_BAD_ARGUMENT;
-  if (source.bootSector.size() < bootsec::kMinBytes) return CLONE_BAD_ARGUMENT;
   FreeTables();
   const std::uint32_t loaded = LoadSourceLayout();
   if (loaded != CLONE_OK) {
@@ -81,7 +78,7 @@ std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
   destination.usedClusters = used;
   // What is in use cannot take fewer destination clusters than its bytes fill; the
   // packing per file can only need more, which AllocateClusters guards.
-  if (CeilDiv(std::uint64_t{used} * s.clusterBytes, d.clusterBytes) > lastCluster - 1) {
+  if (CeilDiv64(std::uint64_t{used} * s.clusterBytes, d.clusterBytes) > lastCluster - 1) {
     process->NoteFault("the FAT marks more clusters in use than the volume holds");
     return CLONE_BAD_ARGUMENT;
   }
@@ -352,7 +349,7 @@ FatFilterOutcome clCustomFatDriveFoldersClone::FilterEntries(std::size_t pathEnd
 bool clCustomFatDriveFoldersClone::NewDirectoryBuffer(std::uint64_t size, Directory& out) {
   const std::uint64_t clusterBytes = DestinationClusterBytes();
   if (clusterBytes == 0) return false;
-  return ZeroFilled(std::max<std::uint64_t>(1, CeilDiv(size, clusterBytes)) * clusterBytes, out);
+  return ZeroFilled(std::max<std::uint64_t>(1, CeilDiv64(size, clusterBytes)) * clusterBytes, out);
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::CopyFile(MutableGroup group) {
@@ -365,11 +362,11 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyFile(MutableGroup group) {
     return CLONE_OK;
   }
   const std::uint64_t clusterBytes = DestinationClusterBytes();
-  std::uint64_t clusters = CeilDiv(extents.byteLength, clusterBytes);
+  std::uint64_t clusters = CeilDiv64(extents.byteLength, clusterBytes);
   // The dock moves whole source clusters, which may reach past the file's last cluster.
   const std::uint64_t reach = process->CanCopyDirect()
-                                  ? std::max(clusters, CeilDiv(extents.totalClusters * process->source->geometry.clusterBytes,
-                                                               clusterBytes))
+                                  ? std::max(clusters, CeilDiv64(extents.totalClusters * process->source->geometry.clusterBytes,
+                                                                 clusterBytes))
                                   : clusters;
   if (reach > 0xFFFFFFFF || nextCluster > lastCluster || reach > lastCluster - nextCluster + 1) {
     return CLONE_WRITE_ERROR;
@@ -439,7 +436,7 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyDirectory(MutableGroup group, st
   source.clear();
   source.shrink_to_fit();  // the levels below need the memory more
 
-  const std::uint64_t clusters = std::max<std::uint64_t>(1, CeilDiv(filtered.length, DestinationClusterBytes()));
+  const std::uint64_t clusters = std::max<std::uint64_t>(1, CeilDiv64(filtered.length, DestinationClusterBytes()));
   const std::optional<std::uint32_t> self = AllocateClusters(static_cast<std::uint32_t>(clusters));
   if (!self) return CLONE_WRITE_ERROR;
   const std::span<std::uint8_t> entries = std::span<std::uint8_t>(built).first(filtered.length);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/arith.h"
 #include "base/byte_order.h"
 #include "engine/volume/boot_sector_layout.h"
 #include "engine/copy/clone_result.h"
@@ -20,8 +21,6 @@ constexpr std::uint64_t kFat32WideCap = 268435446;
 constexpr std::uint64_t kFat32CapLimit = 16777215;
 constexpr std::uint32_t kFat32RestartBytes = 65536;
 constexpr std::uint64_t kFat32PlanMinEstimate = 65526;
-
-std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; }
 
 bool IsSectorSize(std::uint32_t bytes) { return bytes >= bootsec::kMinBytes && std::has_single_bit(bytes); }
 
@@ -86,14 +85,14 @@ bool PrepareInputs(VolumeGeometry& g, std::uint32_t& maxClusterBytes) {
 
 // FAT12/16 root directory in whole sectors that its 16-bit entry count can describe.
 void PrepareRootDir(VolumeGeometry& g) {
-  std::uint64_t bytes = RoundUp(std::max(g.rootDirBytes, g.bytesPerSector), g.bytesPerSector);
+  std::uint64_t bytes = RoundUp64(std::max(g.rootDirBytes, g.bytesPerSector), g.bytesPerSector);
   while (bytes / bootsec::kDirEntryBytes > kMaxRootEntries) bytes -= g.bytesPerSector;
   g.rootDirBytes = static_cast<std::uint32_t>(bytes);
 }
 
 // Two FATs of fatBytes after the reserved area, then the root directory, then the data.
 bool LayOutTwoFats(VolumeGeometry& g, std::uint64_t fatBytes, std::uint64_t rootBytes) {
-  fatBytes = RoundUp(fatBytes, g.bytesPerSector);
+  fatBytes = RoundUp64(fatBytes, g.bytesPerSector);
   const std::uint64_t f = fatBytes / g.bytesPerSector;
   const std::uint64_t data = g.reservedSectors + 2 * f + rootBytes / g.bytesPerSector;
   if (fatBytes > kMax32 || data >= FatVolumeSectors(g)) return false;
@@ -137,7 +136,7 @@ std::uint32_t LoadFat1216Geometry(std::span<const std::uint8_t> bootSector, Volu
   const std::uint32_t entries = le16(bootSector, bootsec::kRootEntries);
   if (entries == 0) return CLONE_FORMAT_ERROR;  // FAT12/16 keep their root in this fixed area
   // A root directory that ends inside a sector still occupies the whole sector.
-  const std::uint64_t rootSectors = RoundUp(std::uint64_t{entries} * bootsec::kDirEntryBytes, f.bytesPerSector) /
+  const std::uint64_t rootSectors = RoundUp64(std::uint64_t{entries} * bootsec::kDirEntryBytes, f.bytesPerSector) /
                                     f.bytesPerSector;
   VolumeGeometry loaded;
   if (!LayOut(f, le16(bootSector, bootsec::kFatSectors16), rootSectors, geometry, loaded)) return CLONE_FORMAT_ERROR;
@@ -170,7 +169,7 @@ bool PlanFat12Geometry(VolumeGeometry& geometry) {
   std::uint32_t maxCluster = 0;
   if (!PrepareInputs(g, maxCluster)) return false;
   PrepareRootDir(g);
-  const std::uint64_t fatBytes = RoundUp(kFat12FatBytes, g.bytesPerSector);
+  const std::uint64_t fatBytes = RoundUp64(kFat12FatBytes, g.bytesPerSector);
   for (;;) {
     if (!LayOutTwoFats(g, fatBytes, g.rootDirBytes)) return false;
     const std::uint64_t clusters = FatDataClusters(g);

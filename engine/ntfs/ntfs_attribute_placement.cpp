@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/arith.h"
 #include "base/byte_order.h"
 #include "engine/copy/clone_result.h"
 #include "engine/ntfs/ntfs_attribute.h"
@@ -18,8 +19,6 @@
 #include "engine/ntfs/ntfs_run_list.h"
 
 namespace {
-
-std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
 
 bool IsUnnamedNonResident(const NtfsAttribute& a, std::uint32_t type) {
   return a.type() == type && a.nonResident() && a.NameIs(u"");
@@ -236,7 +235,7 @@ std::uint32_t clNtfsDriveFoldersClone::PlaceMftMirror(AttributeSlot& slot) {
   const VolumeGeometry& d = process->destination->geometry;
   if (IsUnnamedNonResident(a, ntfs::type::kData)) {
     const std::uint64_t bytes = std::max<std::uint64_t>(4ull * d.mftRecordBytes, d.clusterBytes);
-    mirrorClusters = CeilDiv(bytes, d.clusterBytes);
+    mirrorClusters = CeilDiv64(bytes, d.clusterBytes);
     // The mirror is the MFT's first clusters.
     if (mirrorClusters > mftClusters) return CLONE_FORMAT_ERROR;
     const std::uint32_t r = TakeClusters(mirrorClusters, mirrorCluster);
@@ -259,14 +258,14 @@ std::uint32_t clNtfsDriveFoldersClone::PlaceLogFile(AttributeSlot& slot) {
   if (r != NTFS_OK) NoteRunListFault(a);
   if (r != NTFS_OK || a.lowestVcn() != 0 || a.dataSize() == 0) return CLONE_FORMAT_ERROR;
   const std::uint64_t size = a.dataSize();
-  const std::uint64_t clusters = CeilDiv(size, clusterBytes);
+  const std::uint64_t clusters = CeilDiv64(size, clusterBytes);
   if (clusters > kMaxNtfsBufferBytes / clusterBytes) return CLONE_NO_MEMORY;
   NtfsData log;
   // The log's contents are not part of the captured metadata: read them live. The check
   // reads only the pages the patch looks at.
   const std::uint64_t wanted = process->dryRun ? std::min<std::uint64_t>(size, ntfs::logfile::kPatchedBytes) : size;
   clNtfsVolume live(volume->source);
-  r = ReadMetaData(live, extents, wanted, CeilDiv(wanted, clusterBytes) * clusterBytes, log);
+  r = ReadMetaData(live, extents, wanted, CeilDiv64(wanted, clusterBytes) * clusterBytes, log);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
   if (r == NTFS_INVALID) return CLONE_FORMAT_ERROR;
   if (r != NTFS_OK) return CLONE_READ_ERROR;

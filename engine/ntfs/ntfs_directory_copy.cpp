@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/arith.h"
 #include "base/byte_order.h"
 #include "engine/copy/clone_result.h"
 #include "engine/ntfs/ntfs_folders_clone.h"
@@ -19,9 +20,6 @@ namespace {
 
 // No real index is this deep; a deeper one is a loop the visited marks did not catch.
 constexpr std::uint32_t kMaxIndexDepth = 16;
-
-std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
-std::uint64_t RoundUp8(std::uint64_t value) { return (value + 7) & ~std::uint64_t{7}; }
 
 class DepthGuard {
 public:
@@ -144,7 +142,7 @@ std::uint32_t clNtfsDriveFoldersClone::RebuildIndex(const NtfsIndex& source,
 std::uint32_t clNtfsDriveFoldersClone::RebuildIndexRoot(const RebuiltIndex& index, AttributeSlot& slot) {
   const std::span<std::uint8_t> room = slot.room;
   const std::uint32_t valueOffset = le16(room, ntfs::attr::kValueOffset);
-  const std::uint64_t length = RoundUp8(std::uint64_t{valueOffset} + index.rootValue.size());
+  const std::uint64_t length = RoundUp64(std::uint64_t{valueOffset} + index.rootValue.size(), 8);
   if (valueOffset < ntfs::attr::kResidentBytes || valueOffset > slot.length) return CLONE_FORMAT_ERROR;
   if (length > room.size()) return CLONE_WRITE_ERROR;
   std::memcpy(room.data() + valueOffset, index.rootValue.data(), index.rootValue.size());
@@ -161,7 +159,7 @@ std::uint32_t clNtfsDriveFoldersClone::RelocateIndexAllocation(const RebuiltInde
   if (!NtfsAttribute::Parse(slot.bytes(), a) || !a.nonResident() || a.lowestVcn() != 0) return CLONE_FORMAT_ERROR;
   const std::uint32_t clusterBytes = process->destination->geometry.clusterBytes;
   const std::uint64_t bytes = index.blocks.size();
-  const std::uint64_t clusters = CeilDiv(bytes, clusterBytes);
+  const std::uint64_t clusters = CeilDiv64(bytes, clusterBytes);
   std::vector<std::uint8_t> data;
   try {
     data.assign(static_cast<std::size_t>(clusters * clusterBytes), 0);
@@ -183,7 +181,7 @@ std::uint32_t clNtfsDriveFoldersClone::RelocateIndexAllocation(const RebuiltInde
 std::uint32_t clNtfsDriveFoldersClone::RebuildIndexBitmap(const RebuiltIndex& index, AttributeSlot& slot) {
   NtfsAttribute a;
   if (!NtfsAttribute::Parse(slot.bytes(), a)) return CLONE_READ_ERROR;
-  const std::uint64_t needed = RoundUp8(CeilDiv(index.blockCount, 8));
+  const std::uint64_t needed = RoundUp64(CeilDiv64(index.blockCount, 8), 8);
   const auto fill = [&](std::span<std::uint8_t> bits) {
     std::fill(bits.begin(), bits.end(), std::uint8_t{0});
     for (std::uint32_t k = 0; k < index.blockCount; ++k) bits[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));
@@ -191,7 +189,7 @@ std::uint32_t clNtfsDriveFoldersClone::RebuildIndexBitmap(const RebuiltIndex& in
   if (!a.nonResident()) {
     const std::uint32_t valueOffset = le16(slot.room, ntfs::attr::kValueOffset);
     const std::uint64_t size = std::max<std::uint64_t>(a.value().size(), needed);
-    const std::uint64_t length = RoundUp8(valueOffset + size);
+    const std::uint64_t length = RoundUp64(valueOffset + size, 8);
     if (length > slot.room.size()) return CLONE_WRITE_ERROR;
     fill(slot.room.subspan(valueOffset, static_cast<std::size_t>(length - valueOffset)));
     put32(slot.room, ntfs::attr::kValueLength, static_cast<std::uint32_t>(size));
@@ -202,7 +200,7 @@ std::uint32_t clNtfsDriveFoldersClone::RebuildIndexBitmap(const RebuiltIndex& in
   if (a.lowestVcn() != 0) return CLONE_FORMAT_ERROR;
   const std::uint32_t clusterBytes = process->destination->geometry.clusterBytes;
   const std::uint64_t size = std::max<std::uint64_t>(a.dataSize(), needed);
-  const std::uint64_t clusters = CeilDiv(size, clusterBytes);
+  const std::uint64_t clusters = CeilDiv64(size, clusterBytes);
   if (clusters > kMaxNtfsBufferBytes / clusterBytes) return CLONE_NO_MEMORY;
   std::vector<std::uint8_t> bits;
   try {

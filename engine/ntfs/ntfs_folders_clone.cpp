@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/arith.h"
 #include "base/byte_order.h"
 #include "engine/volume/boot_sector_layout.h"
 #include "engine/copy/clone_result.h"
@@ -27,9 +28,6 @@ constexpr std::uint64_t kLogFileRecord = 2;
 constexpr std::uint64_t kRootRecord = 5;
 constexpr std::uint64_t kBadClustersRecord = 8;
 constexpr std::uint64_t kSystemRecords = 16;
-
-std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t unit) { return value / unit + (value % unit != 0 ? 1 : 0); }
-std::uint64_t RoundUp8(std::uint64_t value) { return (value + 7) & ~std::uint64_t{7}; }
 
 // A new record with nothing in it but the end marker.
 void EmptyRecord(std::span<std::uint8_t> record, std::uint64_t number) {
@@ -93,8 +91,7 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
   // The bitmap's data is file contents, not captured metadata: it is read live.
   clNtfsVolume live(volume->source);
   if (r == NTFS_OK) r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
-  if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
-  if (r != NTFS_OK) return CLONE_READ_ERROR;
+  if (r != NTFS_OK) return MapNtfsPrepareResult(r);
   // Bits past the volume's clusters are padding, set by convention.
   const std::uint64_t clusters = std::min<std::uint64_t>(volume->VolumeClusters(), std::uint64_t{bitmap.size} * 8);
   const std::span<const std::uint8_t> bits = bitmap.bytes();
@@ -104,11 +101,9 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
 }
 
 std::uint32_t clNtfsDriveFoldersClone::Prepare() {
-  if (process == nullptr || !process->source || !process->destination) return CLONE_BAD_ARGUMENT;
+  if (const std::uint32_t bound = CheckBoundChannels(); bound != CLONE_OK) return bound;
   clCloneDiskDriveRead& source = *process->source;
   clFixedDiskDriveWrite& destination = *process->destination;
-  if (source.geometry.totalSectors == 0 || destination.geometry.bytesPerSector == 0) return CLONE_BAD_ARGUMENT;
-  if (source.bootSector.size() < bootsec::kMinBytes) return CLONE_BAD_ARGUMENT;
   FreeTables();
   if (le64(source.bootSector, bootsec::kMftCluster) == ~std::uint64_t{0}) return CLONE_BAD_ARGUMENT;
   NtfsBootFacts facts;
@@ -126,7 +121,7 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
       process->NoteFault("the MFT cannot be located: " + DescribeMftRecord0(source, sourceMftCluster) +
                          " or its data attribute's run list is broken");
     }
-    return r == NTFS_NO_MEMORY ? CLONE_NO_MEMORY : CLONE_READ_ERROR;
+    return MapNtfsPrepareResult(r);
   }
   try {
     volume = std::make_unique<clNtfsProcessVolume>(*process, source);
@@ -138,7 +133,7 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   // channel's extents cover every part), each part keeps its VCNs there.
   RecordHolder record0;
   r = ReadMftRecord(*volume, kMftRecord, record0);
-  if (r != NTFS_OK) return r == NTFS_NO_MEMORY ? CLONE_NO_MEMORY : CLONE_READ_ERROR;
+  if (r != NTFS_OK) return MapNtfsPrepareResult(r);
   NtfsAttribute data;
   if (FindNonResident(record0.bytes(), ntfs::type::kData, u"", data) != NTFS_OK) return CLONE_READ_ERROR;
   if (!data.hasClusters() || data.allocatedSize() % s.clusterBytes != 0) return CLONE_FORMAT_ERROR;
@@ -177,8 +172,8 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
   const std::uint64_t volumeClusters = DestinationVolumeClusters();
   if (clusterBytes == 0 || volumeClusters == 0 || d.mftRecordBytes == 0) return CLONE_BAD_ARGUMENT;
 
-  const std::uint64_t bitmapBytes = RoundUp8(CeilDiv(volumeClusters, 8));
-  bitmapClusters = CeilDiv(bitmapBytes, clusterBytes);
+  const std::uint64_t bitmapBytes = RoundUp64(CeilDiv64(volumeClusters, 8), 8);
+  bitmapClusters = CeilDiv64(bitmapBytes, clusterBytes);
   if (bitmapBytes > 0xFFFFFFFF ||
       !AssignZeros(process->clusterBitmap, bitmapClusters * clusterBytes, kMaxNtfsBufferBytes)) {
     return CLONE_NO_MEMORY;
@@ -189,12 +184,12 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
   }
 
   const std::uint64_t records = process->source->mftRecordCount;
-  mftClusters = CeilDiv(records * d.mftRecordBytes, clusterBytes);
+  mftClusters = CeilDiv64(records * d.mftRecordBytes, clusterBytes);
   // Every part's VCNs must find their clusters in the new MFT.
   if (mftSplit) mftClusters = std::max(mftClusters, sourceMftClusters);
   newRecordCount = mftClusters * clusterBytes / d.mftRecordBytes;
-  mftBitmapBytes = RoundUp8(CeilDiv(newRecordCount, 8));
-  mftBitmapClusters = CeilDiv(mftBitmapBytes, clusterBytes);
+  mftBitmapBytes = RoundUp64(CeilDiv64(newRecordCount, 8), 8);
+  mftBitmapClusters = CeilDiv64(mftBitmapBytes, clusterBytes);
   if (!AssignZeros(newMftBitmap, mftBitmapClusters * clusterBytes, kMaxNtfsBufferBytes) ||
       !AssignZeros(newMft, mftClusters * clusterBytes, kMaxNtfsBufferBytes)) {
     return CLONE_NO_MEMORY;

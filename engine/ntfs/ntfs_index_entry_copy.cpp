@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/arith.h"
 #include "base/byte_order.h"
 #include "base/utf8_text.h"
 #include "engine/copy/clone_result.h"
@@ -24,8 +25,6 @@ constexpr std::size_t kObjectIdRecordAt = 32;
 constexpr std::size_t kObjectIdMinEntryBytes = 40;
 // Attribute names longer than this are not merged across parts.
 constexpr std::uint32_t kMaxMergedNameChars = 32;
-
-std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; }
 
 struct PartAt {
   std::span<std::uint8_t> bytes;
@@ -111,7 +110,7 @@ std::uint32_t clNtfsDriveFoldersClone::CopyIndexEntry(const LoadedFile& director
   put64(copy, ntfs::ientry::kReference, file.reference);
   const std::span<std::uint8_t> copiedKey(copy.data() + ntfs::ientry::kKey, key.size());
   put64(copiedKey, ntfs::fname::kAllocatedSize,
-        RoundUp(name.realSize, process->destination->geometry.clusterBytes));
+        RoundUp64(name.realSize, process->destination->geometry.clusterBytes));
   kept.push_back(std::move(copy));
   return CLONE_OK;
 }

@@ -12,3 +12,11 @@ std::uint32_t MapNtfsResult(std::uint32_t result) {
     default: return CLONE_BAD_ARGUMENT;
   }
 }
+
+std::uint32_t MapNtfsPrepareResult(std::uint32_t result) {
+  switch (result) {
+    case NTFS_OK: return CLONE_OK;
+    case NTFS_NO_MEMORY: return CLONE_NO_MEMORY;
+    default: return CLONE_READ_ERROR;
+  }
+}

@@ -16,3 +16,6 @@ inline constexpr std::uint64_t kMaxNtfsBufferBytes = 0x20000000;
 
 // 0 -> 0, 2 -> 1002, 3 -> 1004, 4 and 5 -> 1006, anything else -> 1001.
 std::uint32_t MapNtfsResult(std::uint32_t result);
+// While a clone prepares, a structure that does not load leaves a source that cannot be
+// read, whatever the reason: 0 -> 0, 2 -> 1002, anything else -> 1004.
+std::uint32_t MapNtfsPrepareResult(std::uint32_t result);

@@ -16,6 +16,24 @@ bool TablelessPlanPossible(const DiskLayout& source) {
   return source.totalSectors < kMbrSectorLimit && MbrEntryAt(source.table, 0).sectorCount != 0;
 }
 
+// Whether a destination of `sectors` holds the plan of a source whose partitions end at
+// lastEnd.
+bool Fits(const DiskLayout& source, std::uint64_t lastEnd, std::uint64_t sectors) {
+  switch (source.partitionStyle) {
+    case kStyleNone:
+      return TablelessPlanPossible(source) && sectors > kTablelessPartitionStart && sectors >= lastEnd;
+    case kStyleMbr:
+      return sectors >= lastEnd;
+    case kStyleGpt: {
+      // The backup array and header go after the last partition.
+      const std::uint64_t tail = GptTableArraySectors(source.table, source.bytesPerSector) + 1;
+      return sectors >= tail && sectors - tail >= lastEnd;
+    }
+    default:
+      return false;
+  }
+}
+
 bool WriteProtectiveMbr(clSectorDisk& destination, std::uint32_t signature, std::uint32_t bytesPerSector) {
   std::array<std::uint8_t, mbr::kTableBytes> entries{};
   clMbrEntry protective;
@@ -57,37 +75,52 @@ bool PlanDestinationLayout(const DiskLayout& source, DiskLayout& destination) {
   }
 }
 
-bool CanClone(const clPartitionEntryList& source, std::uint32_t destinationBytesPerSector,
-              std::uint64_t destinationSectors) {
+CloneCheck CheckClone(const clPartitionEntryList& source, std::uint32_t destinationBytesPerSector,
+                      std::uint64_t destinationSectors) {
+  CloneCheck check;
+  check.destinationSectors = destinationSectors;
+  std::uint64_t& lastEnd = check.partitionsEnd;
   // A table that does not describe its disk would be copied wrong, whatever the destination.
-  if (!source.layout.fault.empty()) return false;
-  std::uint64_t lastEnd = 0;
+  if (!source.layout.fault.empty()) {
+    check.refusal = CloneRefusal::kSourceLayoutFault;
+    check.sourceFault = source.layout.fault;
+    return check;
+  }
   bool any = false;
+  bool endless = false;  // a partition whose end is past what 64 bits hold
   for (const auto& e : source.entries) {
     if (e->entryKind != EntryKind::Partition) continue;
     // The type byte too: an entry not yet identified still belongs to a dynamic disk.
-    if (e->fsKind == FS_DYNAMIC || e->typeByte == kTypeDynamicDisk) return false;
-    if (e->length > std::numeric_limits<std::uint64_t>::max() - e->start) return false;
-    lastEnd = std::max(lastEnd, e->start + e->length);
+    if (e->fsKind == FS_DYNAMIC || e->typeByte == kTypeDynamicDisk) {
+      check.refusal = CloneRefusal::kDynamicDisk;
+      return check;
+    }
     any = true;
+    if (e->length > std::numeric_limits<std::uint64_t>::max() - e->start) {
+      endless = true;
+      continue;
+    }
+    lastEnd = std::max(lastEnd, e->start + e->length);
   }
   const DiskLayout& layout = source.layout;
-  // A layout in one sector size means other sectors on a disk of another.
-  if (!any || layout.bytesPerSector == 0 || destinationBytesPerSector != layout.bytesPerSector) return false;
-  switch (layout.partitionStyle) {
-    case kStyleNone:
-      return TablelessPlanPossible(layout) && destinationSectors > kTablelessPartitionStart &&
-             destinationSectors >= lastEnd;
-    case kStyleMbr:
-      return destinationSectors >= lastEnd;
-    case kStyleGpt: {
-      // The backup array and header go after the last partition.
-      const std::uint64_t tail = GptTableArraySectors(layout.table, layout.bytesPerSector) + 1;
-      return destinationSectors >= tail && destinationSectors - tail >= lastEnd;
-    }
-    default:
-      return false;
+  const bool gpt = layout.partitionStyle == kStyleGpt;
+  if (!any) {
+    check.refusal = CloneRefusal::kNoPartition;
+  } else if (destinationBytesPerSector != layout.bytesPerSector) {
+    // A layout in one sector size means other sectors on a disk of another.
+    check.refusal = CloneRefusal::kSectorSizesDiffer;
+  } else if (destinationSectors < lastEnd + (gpt ? 1 : 0) ||
+             (layout.partitionStyle == kStyleNone && destinationSectors <= kTablelessPartitionStart)) {
+    check.refusal = CloneRefusal::kDestinationTooSmall;
+  } else if (endless || layout.bytesPerSector == 0 || !Fits(layout, lastEnd, destinationSectors)) {
+    check.refusal = gpt ? CloneRefusal::kNoRoomForGptBackup : CloneRefusal::kNoPlan;
   }
+  return check;
+}
+
+bool CanClone(const clPartitionEntryList& source, std::uint32_t destinationBytesPerSector,
+              std::uint64_t destinationSectors) {
+  return CheckClone(source, destinationBytesPerSector, destinationSectors).refusal == CloneRefusal::kNone;
 }
 
 bool CanClone(const clPartitionEntryList& source, clSectorDisk& destination) {

@@ -2,6 +2,7 @@
 // The clone plan: the destination's layout planned from the source's, the test whether a
 // source fits a destination, and writing the planned layout to the destination.
 #include <cstdint>
+#include <string>
 #include <optional>
 
 #include "disk/disk_sector.h"
@@ -22,9 +23,34 @@ inline constexpr std::uint8_t kTypeExFat = 0x07;
 // or when memory runs out.
 bool PlanDestinationLayout(const DiskLayout& source, DiskLayout& destination);
 
-// True when the source's layout has no fault, the source list has a partition, none of them of a dynamic disk, the two
+// Why a source cannot be cloned onto a destination, the first reason in this order.
+enum class CloneRefusal : std::uint8_t {
+  kNone,
+  kSourceLayoutFault,    // the source's table does not describe its disk (the layout's fault)
+  kDynamicDisk,          // a source partition belongs to a dynamic disk
+  kNoPartition,          // the source has no partition
+  kSectorSizesDiffer,    // the two disks' sector sizes differ
+  kDestinationTooSmall,  // the destination ends before the source's last partition does
+  kNoRoomForGptBackup,   // a GPT's backup array and header do not fit after it
+  kNoPlan,               // no plan for this source on this destination
+  kPlanNotMade,          // the pair passed the check, but memory ran out while planning
+};
+
+// The verdict on a source and a destination, with the sizes it was reached on.
+struct CloneCheck {
+  CloneRefusal refusal = CloneRefusal::kNone;
+  std::string sourceFault;  // the layout's fault, for kSourceLayoutFault
+  // Where the source's last partition ends, among the partitions whose end is a number.
+  std::uint64_t partitionsEnd = 0;
+  std::uint64_t destinationSectors = 0;
+};
+
+// kNone when the source's layout has no fault, the source list has a partition, none of them of a dynamic disk, the two
 // sector sizes are equal, a plan can be made, and the destination reaches the end of the
 // source's last partition; for a GPT source also past that the backup array and header.
+CloneCheck CheckClone(const clPartitionEntryList& source, std::uint32_t destinationBytesPerSector,
+                      std::uint64_t destinationSectors);
+// CheckClone's verdict is kNone.
 bool CanClone(const clPartitionEntryList& source, std::uint32_t destinationBytesPerSector,
               std::uint64_t destinationSectors);
 bool CanClone(const clPartitionEntryList& source, clSectorDisk& destination);

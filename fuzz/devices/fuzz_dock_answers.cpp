@@ -12,6 +12,7 @@
 #include "devices/dock/kestovar_chip.h"
 #include "devices/dock/bay_identification.h"
 #include "devices/usb/usb_device.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 // Each command takes the next piece of the input as its answer: a length byte, then that many bytes.
@@ -50,32 +51,15 @@ private:
 };
 
 // A read-only disk over the input; writes are refused.
-class BufferDisk : public clSectorDisk {
-public:
-  explicit BufferDisk(std::span<const std::uint8_t> data) : data_(data) {}
-  bool GetGeometry(std::uint32_t&, std::uint32_t&) override { return false; }
-  std::uint32_t GetSectorSize() override { return 512; }
-  std::uint64_t GetSectorCount() override { return 4096; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
-    if (lba + count > 4096) return false;
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    std::memset(out, 0, std::size_t{count} * 512);
-    const std::uint64_t from = lba * 512;
-    if (from < data_.size())
-      std::memcpy(out, data_.data() + from, std::min<std::uint64_t>(data_.size() - from, std::uint64_t{count} * 512));
-    return true;
-  }
-  bool WriteSectors(std::uint32_t, std::uint32_t, const void*, std::uint32_t) override { return false; }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 0; }
-  bool IsRemoved() const override { return false; }
-
-private:
-  std::span<const std::uint8_t> data_;
-};
+kvtest::MemoryDisk InputDisk(std::span<const std::uint8_t> data) {
+  kvtest::MemoryDisk disk(4096, 512, 0);
+  disk.backing = data;
+  disk.geometryOk = false;
+  disk.writeEnd = 0;
+  disk.layoutResult = false;
+  disk.keepCalls = false;
+  return disk;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)QueryPort(again);
   (void)QueryCapability(again);
 
-  BufferDisk disk(all);
+  kvtest::MemoryDisk disk = InputDisk(all);
   (void)SectorOutsidePartitions(disk, kCopyTestLba);
   return 0;
 }

@@ -15,33 +15,21 @@
 #include "engine/boot/first_boot_loader.h"
 #include "engine/boot/first_boot_loader_layout.h"
 #include "os/sim/resources.h"
-#include "tests/support/test_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 
 constexpr std::uint64_t kDiskSectors = 80;
 
-class FuzzDisk : public clTestDisk {
-public:
-  FuzzDisk(std::uint32_t sectorSize, bool writable)
-      : clTestDisk(kDiskSectors, sectorSize), bytes(static_cast<std::size_t>(kDiskSectors) * sectorSize, 0), writable_(writable) {}
-  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
-    if (!OnDisk(lba, count)) return false;
-    std::memcpy(buffer, bytes.data() + lba * sectorBytes, std::size_t{count} * sectorBytes);
-    return true;
-  }
-  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
-    if (!writable_ || lba > writeLimit || count > writeLimit - lba) std::abort();
-    std::memcpy(bytes.data() + lba * sectorBytes, buffer, std::size_t{count} * sectorBytes);
-    return true;
-  }
-
-  std::vector<std::uint8_t> bytes;
-  std::uint64_t writeLimit = 0;  // writes stay below this LBA
-
-private:
-  bool writable_;
-};
+// A disk of kDiskSectors where a write at or past writeEnd ends the program; until
+// writeEnd is set, every write does.
+kvtest::MemoryDisk FuzzDisk(std::uint32_t sectorSize) {
+  kvtest::MemoryDisk disk(kDiskSectors, sectorSize, 0);
+  disk.writeEnd = 0;
+  disk.abortOnStrayWrite = true;
+  disk.keepCalls = false;
+  return disk;
+}
 
 // Lowest start of a used entry in a sector 0, computed apart from the code under test.
 std::uint64_t LowestStart(const std::uint8_t* sector0) {
@@ -71,35 +59,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t sourceSize = (flags & 1) ? 4096 : 512;
   const std::uint32_t destinationSize = (flags & 2) ? 4096 : 512;
 
-  FuzzDisk source(sourceSize, false);
-  std::memcpy(source.bytes.data(), data, std::min(size, source.bytes.size()));
-  FuzzDisk pristine(destinationSize, true);
+  kvtest::MemoryDisk source = FuzzDisk(sourceSize);
+  source.backing = std::span<const std::uint8_t>(data, std::min<std::size_t>(size, kDiskSectors * sourceSize));
+  kvtest::MemoryDisk pristine = FuzzDisk(destinationSize);
   // The destination's sector 0 from the input's last bytes (its table matters).
-  if (size > 512) std::memcpy(pristine.bytes.data(), data + size - 512, 512);
+  if (size > 512) std::memcpy(pristine.Sector(0), data + size - 512, 512);
 
   const std::uint64_t bound = std::min<std::uint64_t>(
-      {kMaxBootTrackSectors, LowestStart(source.bytes.data()), LowestStart(pristine.bytes.data())});
-  pristine.writeLimit = bound;
+      {kMaxBootTrackSectors, LowestStart(source.Get(0).data()), LowestStart(pristine.Get(0).data())});
+  pristine.writeEnd = bound;
 
   (void)BootTrackLength(source, assumedSize);
   (void)RealMasterBootRecord(source);
   {
-    FuzzDisk destination = pristine;
+    kvtest::MemoryDisk destination = pristine;
     // A loader that went in points inside the track (with no free track sector, none goes in).
     if (CopyBootArea(source, destination, assumedSize) == 0 && destinationSize == 512 &&
-        HasFirstBootLoader(destination.bytes)) {
-      const std::uint8_t saved = destination.bytes[boot_loader::kSavedMbrLba];
+        HasFirstBootLoader(destination.Get(0))) {
+      const std::uint8_t saved = destination.Sector(0)[boot_loader::kSavedMbrLba];
       if (saved == 0 || saved >= bound) std::abort();
     }
   }
   {
-    FuzzDisk destination = pristine;
+    kvtest::MemoryDisk destination = pristine;
     (void)CopyBootTrack(source, destination, n);
   }
   {
-    FuzzDisk destination = pristine;
+    kvtest::MemoryDisk destination = pristine;
     // Only sector 0 is written on a destination whose sectors are not 512 bytes.
-    if (destinationSize != 512) destination.writeLimit = 1;
+    if (destinationSize != 512) destination.writeEnd = 1;
     (void)InstallFirstBootLoader(source, destination, saveSector);
   }
   return 0;

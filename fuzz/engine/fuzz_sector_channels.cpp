@@ -10,7 +10,7 @@
 #include "base/byte_order.h"
 #include "engine/copy/clone_disk_drive_read.h"
 #include "engine/copy/fixed_disk_drive_write.h"
-#include "tests/support/test_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 
@@ -18,33 +18,18 @@ constexpr std::uint32_t kSector = 512;
 constexpr std::size_t kHeader = 48;
 constexpr std::uint8_t kOutside = 0xA5;
 
-// A disk in memory whose every transfer is checked against the partition it may touch.
-class BoundedDisk : public clTestDisk {
-public:
-  BoundedDisk(std::uint64_t sectors, std::uint64_t first, std::uint64_t length)
-      : clTestDisk(sectors, kSector), bytes(static_cast<std::size_t>(sectors) * kSector, kOutside), first_(first), length_(length) {}
-  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
-    Check(lba, count);
-    if (count == 0) return true;
-    if (lba <= first_ + 3 && first_ + 3 - lba < count) return false;  // one unreadable sector exercises the tolerant read
-    std::memcpy(buffer, bytes.data() + lba * kSector, std::size_t{count} * kSector);
-    return true;
-  }
-  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
-    Check(lba, count);
-    if (count == 0) return true;
-    std::memcpy(bytes.data() + lba * kSector, buffer, std::size_t{count} * kSector);
-    return true;
-  }
-
-  std::vector<std::uint8_t> bytes;
-
-private:
-  void Check(std::uint64_t lba, std::uint32_t count) const {
-    if (lba < first_ || count > length_ || lba - first_ > length_ - count) std::abort();
-  }
-  std::uint64_t first_, length_;
-};
+// A disk whose every transfer is checked against the partition it may touch; one
+// unreadable sector exercises the tolerant read.
+kvtest::MemoryDisk BoundedDisk(std::uint64_t sectors, std::uint64_t first, std::uint64_t length) {
+  kvtest::MemoryDisk disk(sectors, kSector, 0);
+  disk.blank = kOutside;
+  disk.readFirst = disk.writeFirst = first;
+  disk.readEnd = disk.writeEnd = first + length;
+  disk.abortOnStrayRead = disk.abortOnStrayWrite = true;
+  disk.badReads.insert(first + 3);
+  disk.keepCalls = false;
+  return disk;
+}
 
 struct NoWait : clIdleWait {
   void ProcessPendingMessages() override {}
@@ -75,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t sector = le64(header, 36) % (length + 8);
   const std::uint32_t count = header[44] | (header[45] << 8);
 
-  BoundedDisk source(sectors, kFirst, length);
-  std::memcpy(source.bytes.data() + kFirst * kSector, image.data(), static_cast<std::size_t>(length) * kSector);
+  kvtest::MemoryDisk source = BoundedDisk(sectors, kFirst, length);
+  source.Put(kFirst, image.data(), static_cast<std::uint32_t>(length));
   PartitionEntry entry;
   entry.driveLetter = 'E';
   NoWait wait;
@@ -86,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read.idleWait = &wait;
   LoadGeometry(header, read.geometry);
 
-  BoundedDisk destination(sectors, kFirst, length);
+  kvtest::MemoryDisk destination = BoundedDisk(sectors, kFirst, length);
   clFixedDiskDriveWrite write;
   write.Bind(&destination, kFirst, length);
   LoadGeometry(header, write.geometry);

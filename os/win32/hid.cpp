@@ -37,15 +37,6 @@ bool NotBound() {
 }
 }  // namespace
 
-const char* HidEntryName(HidEntry entry) {
-  static const char* const kNames[] = {"HidD_GetHidGuid",       "HidD_FlushQueue",         "HidD_GetAttributes",
-                                       "HidD_GetFeature",       "HidD_SetFeature",         "HidD_GetInputReport",
-                                       "HidD_SetOutputReport",  "HidD_GetNumInputBuffers", "HidD_GetPreparsedData",
-                                       "HidD_FreePreparsedData", "HidP_GetCaps"};
-  const int at = static_cast<int>(entry);
-  return at >= 0 && at < static_cast<int>(HidEntry::Count) ? kNames[at] : nullptr;
-}
-
 bool BindHidLibrary() {
   if (gHid.module) return true;
   HMODULE module = win32::LoadSystemLibrary("hid.dll");

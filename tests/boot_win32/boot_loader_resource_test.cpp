@@ -10,7 +10,7 @@
 #include "engine/boot/first_boot_loader.h"
 #include "engine/boot/first_boot_loader_layout.h"
 #include "resources/boot/first_boot_loader_resources.h"
-#include "tests/engine/copy/memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 

@@ -86,15 +86,6 @@ SimHid* HidOf(const DeviceHandle& handle) {
 }  // namespace os::sim
 
 namespace os {
-const char* HidEntryName(HidEntry entry) {
-  static const char* const kNames[] = {"HidD_GetHidGuid",       "HidD_FlushQueue",         "HidD_GetAttributes",
-                                       "HidD_GetFeature",       "HidD_SetFeature",         "HidD_GetInputReport",
-                                       "HidD_SetOutputReport",  "HidD_GetNumInputBuffers", "HidD_GetPreparsedData",
-                                       "HidD_FreePreparsedData", "HidP_GetCaps"};
-  const int at = static_cast<int>(entry);
-  return at >= 0 && at < static_cast<int>(HidEntry::Count) ? kNames[at] : nullptr;
-}
-
 bool BindHidLibrary() {
   sim::TheMachine();
   sim::SimHidLibrary& library = sim::State().library;

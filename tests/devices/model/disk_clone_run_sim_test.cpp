@@ -6,6 +6,7 @@
 
 #include "devices/model/disk_list.h"
 #include "devices/nt/nt_disk.h"
+#include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk_set.h"
@@ -42,13 +43,7 @@ public:
 // source entry was flagged.
 std::uint32_t CloneDisk(clDiskLookup& lookup, clSectorDisk& source, clSectorDisk& destination, bool& badSectors) {
   clPartitionEntryList sourceList, planned;
-  EXPECT_TRUE(sourceList.Load(ReadDiskLayout(source)));
-  sourceList.IdentifyAll(source);
-  planned.layout.diskNumber = static_cast<std::uint32_t>(destination.DiskNumber());
-  planned.layout.bytesPerSector = 512;
-  planned.layout.totalSectors = destination.GetSectorCount();
-  EXPECT_TRUE(CanClone(sourceList, destination));
-  EXPECT_TRUE(LoadPlan(planned, sourceList));
+  EXPECT_EQ(SetUpClone(source, destination, sourceList, planned).status, CloneSetupStatus::kPlanned);
   clDiskCloneRun run(lookup, sourceList, planned);
   clStep overall;
   bool cancel = false;

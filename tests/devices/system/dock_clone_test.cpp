@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/copy/clone_result.h"
 #include "engine/disk_clone_run.h"
@@ -76,13 +77,8 @@ protected:
     // Bay A where the chip letters its bays, else a bay not known yet.
     const std::u16string label = docks->BusLabel(static_cast<clDisk*>(source));
     EXPECT_TRUE(label == u"USB-A" || label == u"USB") << std::string(label.begin(), label.end());
-    EXPECT_TRUE(sourceList_.Load(ReadDiskLayout(*source)));
-    sourceList_.IdentifyAll(*source);
-    planned_.layout.diskNumber = 3;
-    planned_.layout.bytesPerSector = 512;
-    planned_.layout.totalSectors = destination->GetSectorCount();
-    EXPECT_TRUE(CanClone(sourceList_, *destination));
-    EXPECT_TRUE(LoadPlan(planned_, sourceList_));
+    EXPECT_EQ(SetUpClone(*source, *destination, sourceList_, planned_).status, CloneSetupStatus::kPlanned);
+    EXPECT_EQ(planned_.layout.diskNumber, 3u);
     clDiskCloneRun run(*docks, sourceList_, planned_);
     run.idleWait = &wait_;
     run.directCopier = docks;

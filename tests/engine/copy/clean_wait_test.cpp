@@ -6,7 +6,7 @@
 #include "engine/copy/clone_disk_drive_read.h"
 #include "engine/volume/volume_kind.h"
 #include "tests/engine/copy/channel_fixture.h"
-#include "tests/engine/copy/memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
     read.idleWait = &wait;
     read.geometry.fat1Sector = 1;
     read.geometry.fatBytes = 1024;
-    std::memset(disk.Sector(kStart + 1), 0xF8, 1024);
+    disk.PutBytes((kStart + 1) * 512, std::vector<std::uint8_t>(1024, 0xF8));
   }
   void PutBoot(const DirtyCase& c, std::uint8_t state) {
     auto boot = c.boot();

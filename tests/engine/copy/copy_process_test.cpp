@@ -88,7 +88,7 @@ TEST_F(CopyProcess, DataAtTheVolumeStartLosesOnlyItsFirstSector) {
   ASSERT_TRUE(process.WriteDestinationData(0, buf, 8));
   EXPECT_EQ(destinationDisk.writes, (std::vector<DiskCall>{{301, 7}}));
   EXPECT_TRUE(AllBytes(destinationDisk.Sector(300), 512, 0));
-  EXPECT_TRUE(AllBytes(destinationDisk.Sector(301), 7 * 512, 0x5A));
+  EXPECT_TRUE(AllBytes(destinationDisk.Get(301, 7).data(), 7 * 512, 0x5A));
 }
 
 TEST_F(CopyProcess, ChannelFallbackOnlyForWholeClusters) {
@@ -232,7 +232,7 @@ TEST_F(CopyProcess, CopyRangeTakesTheDockWhenItCan) {
 
 TEST_F(CopyProcess, ExtentsDirectInLockstepWithZerosForSourceHoles) {
   process.directCopier = &dock;
-  std::memset(DestinationData(80), 0xEE, 4 * 512);
+  destinationDisk.PutBytes((kDestinationStart + 10 + 80) * 512, std::vector<std::uint8_t>(4 * 512, 0xEE));
   const ExtentList from = List({{2, 5}, {1, kSparseStart}, {1, 9}});
   const ExtentList to = List({{4, 20}});
   ASSERT_EQ(process.CopyByExtents(from, to), CLONE_OK);

@@ -8,7 +8,7 @@
 
 #include "engine/copy/disk_drive_read.h"
 #include "tests/engine/copy/channel_fixture.h"
-#include "tests/engine/copy/memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/copy/kestovar_process.h"
-#include "tests/engine/copy/memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace kvtest {
 

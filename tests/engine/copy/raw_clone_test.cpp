@@ -13,7 +13,7 @@
 #include "engine/copy/unknown_drive_clone.h"
 #include "engine/volume/volume_kind.h"
 #include "os/sim/devices/image_disk.h"
-#include "tests/engine/copy/memory_disk.h"
+#include "tests/support/memory_disk.h"
 #include "tests/engine/copy/process_fixture.h"
 #include "tests/engine/volume/tool_volumes.h"
 

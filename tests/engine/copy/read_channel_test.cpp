@@ -8,7 +8,7 @@
 #include "engine/copy/clone_disk_drive_read.h"
 #include "engine/volume/volume_kind.h"
 #include "tests/engine/copy/channel_fixture.h"
-#include "tests/engine/copy/memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
     r.geometry.dataSector = 12;
   }
   bool HoldsDiskSectors(const std::vector<std::uint8_t>& buffer, std::uint64_t lba, std::uint32_t count) {
-    return buffer.size() >= count * 512u && std::memcmp(buffer.data(), disk.Sector(lba), count * 512u) == 0;
+    return buffer.size() >= count * 512u && std::memcmp(buffer.data(), disk.Get(lba, count).data(), count * 512u) == 0;
   }
 
   MemoryDisk disk;

@@ -6,7 +6,7 @@
 
 #include "engine/copy/fixed_disk_drive_write.h"
 #include "tests/engine/copy/channel_fixture.h"
-#include "tests/engine/copy/memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
     write.geometry.firstCluster = 2;
   }
   bool DiskHolds(std::uint64_t lba, const std::uint8_t* data, std::uint32_t count) {
-    return std::memcmp(disk.Sector(lba), data, count * 512u) == 0;
+    return std::memcmp(disk.Get(lba, count).data(), data, count * 512u) == 0;
   }
   bool Untouched(std::uint64_t lba) { return kvtest::AllBytes(disk.Sector(lba), 512, MemoryDisk::PatternByte(lba)); }
 

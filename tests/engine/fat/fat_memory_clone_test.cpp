@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Bytes(std::size_t size, std::uint8_t seed) { return Fa
 
 void ExpectOnlyPartitionWritten(const MemoryFatRig& rig) {
   EXPECT_EQ(rig.source.strayWrites, 0u);
-  EXPECT_EQ(rig.source.writes, 0u);
+  EXPECT_TRUE(rig.source.writes.empty());
   EXPECT_EQ(rig.destination.strayWrites, 0u);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A FAT folders clone between two sparse disks in memory: the source volume laid out by
+// A FAT folders clone between two disks in memory: the source volume laid out by
 // FatVolumeBuilder (its disk refuses every write), the destination partition at LBA 4096
 // (its disk refuses writes outside the partition). The destination is read back with
 // plain byte arithmetic on its boot sector, FAT and directories.
@@ -14,7 +14,7 @@
 #include "engine/copy/kestovar_process.h"
 #include "tests/engine/fat/fat_strategy.h"
 #include "tests/engine/fat/fat_volume_builder.h"
-#include "tests/engine/fat/sparse_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace kvtest {
 
@@ -22,13 +22,14 @@ class MemoryFatRig {
 public:
   static constexpr std::uint64_t kSourceStart = 63;
   static constexpr std::uint64_t kDestinationStart = 4096;
-  static constexpr std::uint32_t kSector = SparseDisk::kSector;
+  static constexpr std::uint32_t kSector = 512;
 
   explicit MemoryFatRig(const FatLayout& layout, std::uint64_t destinationLength = 0)
       : length(destinationLength != 0 ? destinationLength : layout.totalSectors),
         source(kSourceStart + layout.totalSectors + 64),
         destination(kDestinationStart + length + 64),
         volume(source, kSourceStart, layout) {
+    source.writeEnd = 0;  // the source takes no write
     destination.writeFirst = kDestinationStart;
     destination.writeEnd = kDestinationStart + length;
   }
@@ -115,7 +116,7 @@ public:
   }
 
   std::uint64_t length;
-  SparseDisk source, destination;
+  MemoryDisk source, destination;
   FatVolumeBuilder volume;
   PartitionEntry entry;
   clKestovarProcess process;

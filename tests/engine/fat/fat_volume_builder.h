@@ -11,7 +11,7 @@
 
 #include "base/byte_order.h"
 #include "tests/engine/volume/boot_sector_builder.h"
-#include "tests/engine/fat/sparse_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace kvtest {
 
@@ -26,9 +26,9 @@ struct FatLayout {
 
 class FatVolumeBuilder {
 public:
-  static constexpr std::uint32_t kSector = SparseDisk::kSector;
+  static constexpr std::uint32_t kSector = 512;
 
-  FatVolumeBuilder(SparseDisk& disk, std::uint64_t start, const FatLayout& layout)
+  FatVolumeBuilder(MemoryDisk& disk, std::uint64_t start, const FatLayout& layout)
       : start(start), layout(layout), disk_(disk) {
     rootSectors = layout.bits == 32 ? 0 : (layout.rootEntries * 32 + kSector - 1) / kSector;
     fatSectors = 1;
@@ -240,7 +240,7 @@ private:
     disk_.Put(start, area.data(), layout.reservedSectors);
   }
 
-  SparseDisk& disk_;
+  MemoryDisk& disk_;
   std::map<std::uint32_t, std::uint32_t> entries_;
 };
 

@@ -144,4 +144,12 @@ TEST(NtfsResultMapping, InternalResultsBecomeEngineCodes) {
   for (const auto& [in, out] : table) EXPECT_EQ(MapNtfsResult(in), out) << in;
 }
 
+TEST(NtfsResultMapping, WhilePreparingEveryFailureButMemoryIsAReadError) {
+  const std::pair<std::uint32_t, std::uint32_t> table[] = {
+      {NTFS_OK, CLONE_OK},          {NTFS_NO_MEMORY, CLONE_NO_MEMORY}, {NTFS_READ_FAILED, CLONE_READ_ERROR},
+      {NTFS_INVALID, CLONE_READ_ERROR}, {NTFS_NOT_FOUND, CLONE_READ_ERROR}, {6, CLONE_READ_ERROR},
+  };
+  for (const auto& [in, out] : table) EXPECT_EQ(MapNtfsPrepareResult(in), out) << in;
+}
+
 }  // namespace

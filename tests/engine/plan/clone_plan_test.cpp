@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/volume/volume_kind.h"
-#include "tests/engine/plan/layout_disk.h"
+#include "tests/engine/plan/layout_writers.h"
 
 namespace {
 using kvtest::Get32At;
@@ -16,7 +16,7 @@ using kvtest::Get64At;
 using kvtest::GptImage;
 using kvtest::PutRecord;
 using kvtest::Slot;
-using kvtest::SparseDisk;
+using kvtest::MemoryDisk;
 
 DiskLayout Layout(std::uint8_t style, std::uint64_t total, const std::vector<Slot>& slots, std::uint32_t bps = 512) {
   DiskLayout layout;
@@ -43,7 +43,7 @@ Slot FirstEntry(const DiskLayout& layout) {
 
 // A GPT layout as ReadDiskLayout gives it, for a source of `total` sectors.
 DiskLayout GptLayout(std::uint64_t total, std::uint32_t bps = 512) {
-  SparseDisk disk(total, bps);
+  MemoryDisk disk(total, bps);
   GptImage g;
   g.sectorSize = bps;
   g.totalSectors = total;
@@ -133,7 +133,7 @@ struct CloneCase {
   DiskLayout source;
   std::uint32_t destinationBps;
   std::uint64_t destinationSectors;
-  bool can;
+  CloneRefusal refusal;
   std::uint8_t kindOfFirst = FS_NTFS;
 };
 
@@ -147,9 +147,13 @@ TEST_P(CanCloneCases, Decide) {
   for (auto& e : source.entries)
     if (e->entryKind == EntryKind::Partition) e->fsKind = FS_NTFS;
   if (!source.entries.empty()) source.entries[0]->fsKind = c.kindOfFirst;
-  EXPECT_EQ(CanClone(source, c.destinationBps, c.destinationSectors), c.can);
-  SparseDisk destination(c.destinationSectors, c.destinationBps);
-  EXPECT_EQ(CanClone(source, destination), c.can);
+  const bool can = c.refusal == CloneRefusal::kNone;
+  EXPECT_EQ(CanClone(source, c.destinationBps, c.destinationSectors), can);
+  MemoryDisk destination(c.destinationSectors, c.destinationBps);
+  EXPECT_EQ(CanClone(source, destination), can);
+  const CloneCheck check = CheckClone(source, c.destinationBps, c.destinationSectors);
+  EXPECT_EQ(check.refusal, c.refusal);
+  EXPECT_EQ(check.destinationSectors, c.destinationSectors);
 }
 
 const DiskLayout kMbr = Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x07, 40000, 10000}});
@@ -164,28 +168,58 @@ DiskLayout WithFault(DiskLayout layout) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanCloneCases,
     ::testing::Values(
-        CloneCase{"mbr, destination ends at the last partition", kMbr, 512, 50000, true},
-        CloneCase{"mbr, one sector short", kMbr, 512, 49999, false},
-        CloneCase{"mbr, destination of another sector size", kMbr, 4096, 1000000, false},
+        CloneCase{"mbr, destination ends at the last partition", kMbr, 512, 50000, CloneRefusal::kNone},
+        CloneCase{"mbr, one sector short", kMbr, 512, 49999, CloneRefusal::kDestinationTooSmall},
+        CloneCase{"mbr, destination of another sector size", kMbr, 4096, 1000000, CloneRefusal::kSectorSizesDiffer},
         CloneCase{"dynamic disk by its type byte, not yet identified",
-                  Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x42, 20000, 8192}}), 512, 200000, false},
-        CloneCase{"dynamic disk by its kind", kMbr, 512, 200000, false, FS_DYNAMIC},
-        CloneCase{"no partition", Layout(kStyleMbr, 100000, {{}, {}, {}, {}}), 512, 200000, false},
+                  Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x42, 20000, 8192}}), 512, 200000,
+                  CloneRefusal::kDynamicDisk},
+        CloneCase{"dynamic disk by its kind", kMbr, 512, 200000, CloneRefusal::kDynamicDisk, FS_DYNAMIC},
+        CloneCase{"dynamic disk before sector sizes", kMbr, 4096, 10, CloneRefusal::kDynamicDisk, FS_DYNAMIC},
+        CloneCase{"no partition", Layout(kStyleMbr, 100000, {{}, {}, {}, {}}), 512, 200000,
+                  CloneRefusal::kNoPartition},
         CloneCase{"tiny partition at the end still counts",
-                  Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x83, 99000, 40}}), 512, 99039, false},
-        CloneCase{"gpt, room for the backup array and header", kGpt, 512, 30034, true},
-        CloneCase{"gpt, one sector short of the backup", kGpt, 512, 30033, false},
-        CloneCase{"mbr whose table has a fault, onto any destination", WithFault(kMbr), 512, 1000000, false},
-        CloneCase{"gpt whose table has a fault", WithFault(kGpt), 512, 1000000, false},
+                  Layout(kStyleMbr, 100000, {{0, 0x07, 2048, 8192}, {0, 0x83, 99000, 40}}), 512, 99039,
+                  CloneRefusal::kDestinationTooSmall},
+        CloneCase{"gpt, room for the backup array and header", kGpt, 512, 30034, CloneRefusal::kNone},
+        CloneCase{"gpt, one sector short of the backup", kGpt, 512, 30033, CloneRefusal::kNoRoomForGptBackup},
+        CloneCase{"gpt, short of the last partition and its backup header", kGpt, 512, 30001,
+                  CloneRefusal::kDestinationTooSmall},
+        CloneCase{"mbr whose table has a fault, onto any destination", WithFault(kMbr), 512, 1000000,
+                  CloneRefusal::kSourceLayoutFault},
+        CloneCase{"gpt whose table has a fault", WithFault(kGpt), 512, 1000000, CloneRefusal::kSourceLayoutFault},
         CloneCase{"tableless onto a disk of its size", Layout(kStyleNone, 81920, {{0, 0x06, 0, 81920}}), 512, 81920,
-                  true},
+                  CloneRefusal::kNone},
+        CloneCase{"tableless onto a disk of 63 sectors", Layout(kStyleNone, 50, {{0, 0x01, 0, 50}}), 512, 63,
+                  CloneRefusal::kDestinationTooSmall},
         CloneCase{"tableless of 2^32 sectors",
-                  Layout(kStyleNone, 1ull << 32, {{0, 0x0C, 0, 0xFFFFFFFFu}}), 512, 1ull << 33, false}));
+                  Layout(kStyleNone, 1ull << 32, {{0, 0x0C, 0, 0xFFFFFFFFu}}), 512, 1ull << 33,
+                  CloneRefusal::kNoPlan}));
+
+TEST(CheckClone, ARefusalForSizeTellsWhereThePartitionsEnd) {
+  clPartitionEntryList source;
+  ASSERT_TRUE(source.Load(kMbr));
+  const CloneCheck check = CheckClone(source, 512, 49000);
+  EXPECT_EQ(check.refusal, CloneRefusal::kDestinationTooSmall);
+  EXPECT_EQ(check.partitionsEnd, 50000u);
+  EXPECT_EQ(check.destinationSectors, 49000u);
+}
+
+TEST(CheckClone, APartitionEndingPastSixtyFourBitsIsNoPlanAndNoEnd) {
+  clPartitionEntryList source;
+  ASSERT_TRUE(source.Load(kMbr));
+  for (auto& e : source.entries)
+    if (e->entryKind == EntryKind::Partition && e->partitionIndex == 1) e->length = ~std::uint64_t{0};
+  const CloneCheck check = CheckClone(source, 512, 200000);
+  EXPECT_EQ(check.refusal, CloneRefusal::kNoPlan);
+  EXPECT_EQ(check.partitionsEnd, 10240u) << "only the first partition's end is a number";
+  EXPECT_FALSE(CanClone(source, 512, ~std::uint64_t{0}));
+}
 
 // --- WriteDiskLayout -----------------------------------------------------------------
 
 TEST(WriteDiskLayout, MbrGoesThroughTheSetLayoutRequest) {
-  SparseDisk disk(200000);
+  MemoryDisk disk(200000);
   const DiskLayout planned = Layout(kStyleMbr, 200000, {{0x80, 0x07, 2048, 8192}, {}, {0, 0x05, 20000, 9000}, {},
                                                         {0, 0x83, 22048, 4000}, {}, {}, {}});
   ASSERT_TRUE(WriteDiskLayout(disk, planned, 0xA1B2C3D4));
@@ -205,7 +239,7 @@ TEST(WriteDiskLayout, MbrGoesThroughTheSetLayoutRequest) {
 }
 
 TEST(WriteDiskLayout, NoTableWritesNothing) {
-  SparseDisk disk(1000);
+  MemoryDisk disk(1000);
   EXPECT_TRUE(WriteDiskLayout(disk, Layout(kStyleNone, 1000, {{0, 0x06, 0, 1000}}), 1));
   EXPECT_TRUE(disk.writes.empty());
   EXPECT_TRUE(disk.layoutCalls.empty());
@@ -224,7 +258,7 @@ TEST_P(GptWrites, MoveTheBackupToTheNewEndAndKeepThePartitions) {
   ASSERT_EQ(source.partitionStyle, kStyleGpt);
   DiskLayout planned = Destination(c.destinationSectors, c.bps);
   ASSERT_TRUE(PlanDestinationLayout(source, planned));
-  SparseDisk disk(c.destinationSectors, c.bps);
+  MemoryDisk disk(c.destinationSectors, c.bps);
   ASSERT_TRUE(WriteDiskLayout(disk, planned, 0x0BADCAFE));
 
   ASSERT_EQ(disk.layoutCalls.size(), 1u);
@@ -238,17 +272,17 @@ TEST_P(GptWrites, MoveTheBackupToTheNewEndAndKeepThePartitions) {
   // Read back by hand: backup header in the last sector, its array right before it.
   const std::uint64_t arraySectors = 16384 / c.bps;
   const std::uint64_t last = c.destinationSectors - 1;
-  const auto& backup = disk.Sector(last);
-  EXPECT_EQ(std::string(backup.begin(), backup.begin() + 8), "EFI PART");
+  const std::uint8_t* backup = disk.Sector(last);
+  EXPECT_EQ(std::string(backup, backup + 8), "EFI PART");
   EXPECT_EQ(Get64At(&backup[24]), last);
   EXPECT_EQ(Get64At(&backup[32]), 1u);
   EXPECT_EQ(Get64At(&backup[72]), last - arraySectors);
   EXPECT_EQ(Get64At(&backup[48]), last - arraySectors - 1);
-  const auto& primary = disk.Sector(1);
+  const std::uint8_t* primary = disk.Sector(1);
   EXPECT_EQ(Get64At(&primary[32]), last);
   EXPECT_EQ(Get64At(&primary[40]), 2 + arraySectors);
   EXPECT_EQ(Get64At(&primary[48]), last - arraySectors - 1);
-  EXPECT_TRUE(std::equal(primary.begin() + 56, primary.begin() + 72, source.table.begin() + 56)) << "disk GUID kept";
+  EXPECT_TRUE(std::equal(primary + 56, primary + 72, source.table.begin() + 56)) << "disk GUID kept";
 
   // And through the reader: a valid GPT with the source's partitions at the same sectors.
   const DiskLayout back = ReadDiskLayout(disk);
@@ -265,14 +299,14 @@ TEST(WriteDiskLayout, GptCarriesThePreviousDiskGuidWhenGiven) {
   const DiskLayout source = GptLayout(100000);
   DiskLayout planned = Destination(150000);
   ASSERT_TRUE(PlanDestinationLayout(source, planned));
-  SparseDisk disk(150000);
+  MemoryDisk disk(150000);
   const DiskGuid previous{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   ASSERT_TRUE(WriteDiskLayout(disk, planned, 7, previous));
   DiskGuid got{};
   ASSERT_TRUE(ReadGptDiskGuid(disk, got));
   EXPECT_EQ(got, previous);
-  const auto& backup = disk.Sector(149999);
-  EXPECT_TRUE(std::equal(previous.begin(), previous.end(), backup.begin() + 56));
+  const std::uint8_t* backup = disk.Sector(149999);
+  EXPECT_TRUE(std::equal(previous.begin(), previous.end(), backup + 56));
   EXPECT_EQ(ReadDiskLayout(disk).partitionStyle, kStyleGpt);
   EXPECT_TRUE(std::equal(source.table.begin() + 56, source.table.begin() + 72, planned.table.begin() + 56))
       << "the plan itself is not changed by writing it";
@@ -288,7 +322,7 @@ TEST(WriteDiskLayout, GptThatDoesNotFitWritesNothing) {
   for (const Case& c : cases) {
     DiskLayout planned = Destination(c.sectors);
     ASSERT_TRUE(PlanDestinationLayout(source, planned));
-    SparseDisk disk(c.sectors, c.bps);
+    MemoryDisk disk(c.sectors, c.bps);
     EXPECT_FALSE(WriteDiskLayout(disk, planned, 1)) << c.what;
     EXPECT_TRUE(disk.writes.empty()) << c.what;
     EXPECT_TRUE(disk.layoutCalls.empty()) << c.what;
@@ -299,14 +333,14 @@ TEST(WriteDiskLayout, GptFailsWhenAWriteFails) {
   const DiskLayout source = GptLayout(100000);
   DiskLayout planned = Destination(100000);
   ASSERT_TRUE(PlanDestinationLayout(source, planned));
-  SparseDisk disk(100000);
-  disk.failWrites = true;
+  MemoryDisk disk(100000);
+  disk.writeEnd = 0;  // every write fails
   EXPECT_FALSE(WriteDiskLayout(disk, planned, 1));
   EXPECT_TRUE(disk.layoutCalls.empty()) << "no protective MBR over a GPT that is not there";
 }
 
 TEST(ReadGptDiskGuid, NeedsAProtectiveMbrAndAValidHeader) {
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000);
   GptImage g;
   g.totalSectors = 100000;
   g.Lay({{2048, 4095}});
@@ -316,7 +350,7 @@ TEST(ReadGptDiskGuid, NeedsAProtectiveMbrAndAValidHeader) {
   EXPECT_EQ(guid, g.diskGuid);
   disk.Sector(1)[16] ^= 1;
   EXPECT_FALSE(ReadGptDiskGuid(disk, guid));
-  SparseDisk mbr(100000);
+  MemoryDisk mbr(100000);
   PutRecord(mbr, 0, {{0, 0x07, 2048, 1000}});
   EXPECT_FALSE(ReadGptDiskGuid(mbr, guid));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/volume/volume_kind.h"
 #include "os/sim/devices/image_disk.h"
@@ -50,11 +51,8 @@ protected:
     }
     auto destination = clImageDisk::Open(Destination(), 512, 2);
     ASSERT_TRUE(destination);
-    ASSERT_TRUE(CanClone(sourceList_, *destination));
-    planned_.layout.diskNumber = 2;
-    planned_.layout.bytesPerSector = 512;
-    planned_.layout.totalSectors = sectors;
-    ASSERT_TRUE(LoadPlan(planned_, sourceList_));
+    ASSERT_EQ(SetUpClone(*source_, *destination, sourceList_, planned_).status, CloneSetupStatus::kPlanned);
+    ASSERT_EQ(planned_.layout.totalSectors, sectors);
     ASSERT_TRUE(WriteDiskLayout(*destination, planned_.layout, kSignature, guid));
     destination->CloseDevice();
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/plan/segments.h"
-#include "tests/engine/plan/layout_disk.h"
+#include "tests/engine/plan/layout_writers.h"
 
 namespace {
 using kvtest::Get32At;
@@ -19,7 +19,7 @@ using kvtest::Put32At;
 using kvtest::Put64At;
 using kvtest::PutRecord;
 using kvtest::Slot;
-using kvtest::SparseDisk;
+using kvtest::MemoryDisk;
 
 Slot EntryAt(const DiskLayout& layout, std::size_t index) {
   const std::uint8_t* e = layout.table.data() + 16 * index;
@@ -35,7 +35,7 @@ void ExpectEntry(const DiskLayout& layout, std::size_t index, const Slot& want) 
 }
 
 TEST(ReadDiskLayout, MbrChainGivesEveryRecordsEntriesWithAbsoluteStarts) {
-  SparseDisk disk(200000);
+  MemoryDisk disk(200000, 512, /*number=*/3);
   PutRecord(disk, 0, {{0x80, 0x83, 2048, 8192}, {0, 0x07, 10240, 8192}, {0, 0x0F, 20480, 100000}});
   PutRecord(disk, 20480, {{0, 0x83, 2048, 4096}, {0, 0x05, 8192, 6144}});
   PutRecord(disk, 28672, {{0, 0x0B, 2048, 4096}});
@@ -63,7 +63,7 @@ bool Mentions(const std::vector<std::string>& notes, const std::string& text) {
 
 struct ChainCase {
   const char* what;
-  std::function<void(SparseDisk&)> make;
+  std::function<void(MemoryDisk&)> make;
   std::uint32_t entries;
   const char* said;   // in a note, or in the fault when faulty
   bool faulty = false;  // the table cannot be trusted: no clone
@@ -75,12 +75,12 @@ class DamagedChains : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(DamagedChains, EndAtTheFirstRecordThatCannotBeTrustedAndSaySo) {
   const ChainCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  SparseDisk disk(c.sectors);
+  MemoryDisk disk(c.sectors);
   c.make(disk);
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.entryCount, c.entries);
   EXPECT_EQ(layout.TableBytes(), c.entries * 16);
-  EXPECT_LE(disk.readCalls, kMaxExtendedRecords + 2u);
+  EXPECT_LE(disk.reads.size(), kMaxExtendedRecords + 2u);
   if (c.faulty) {
     EXPECT_NE(layout.fault.find(c.said), std::string::npos) << layout.fault;
   } else {
@@ -90,21 +90,21 @@ TEST_P(DamagedChains, EndAtTheFirstRecordThatCannotBeTrustedAndSaySo) {
 }
 
 // An extended partition at 1000 whose records we lay by hand.
-void WithContainer(SparseDisk& d, std::uint32_t length = 1000000) { PutRecord(d, 0, {{0, 0x0F, 1000, length}}); }
+void WithContainer(MemoryDisk& d, std::uint32_t length = 1000000) { PutRecord(d, 0, {{0, 0x0F, 1000, length}}); }
 
 INSTANTIATE_TEST_SUITE_P(
     Chains, DamagedChains,
     ::testing::Values(
         // A link of 0 is not a valid entry, so loops go through the records after the first.
         ChainCase{"record that links to itself",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d);
                     PutRecord(d, 1000, {{0, 0x83, 2048, 1024}, {0, 0x05, 8192, 5000}});
                     PutRecord(d, 9192, {{0, 0x83, 2048, 1024}, {0, 0x05, 8192, 5000}});
                   },
                   12, "links back to LBA 9192"},
         ChainCase{"record that links back to an earlier one",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d);
                     PutRecord(d, 1000, {{0, 0x83, 2048, 1024}, {0, 0x05, 8192, 5000}});
                     PutRecord(d, 9192, {{0, 0x83, 2048, 1024}, {0, 0x05, 16384, 5000}});
@@ -112,66 +112,66 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   16, "the 3 logical partitions found before are kept"},
         ChainCase{"second record that links back to the first",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d);
                     PutRecord(d, 1000, {{0, 0x83, 2048, 1024}, {0, 0x05, 8192, 5000}});
                     PutRecord(d, 9192, {{0, 0x83, 2048, 1024}, {0, 0x05, 0, 5000}});
                   },
                   12, "at LBA 9192 links back to LBA 1000; the 2 logical partitions found before are kept"},
         ChainCase{"link that leaves the extended partition",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d, 100000);
                     PutRecord(d, 1000, {{0, 0x83, 2048, 1024}, {0, 0x05, 100000, 5000}});
                     PutRecord(d, 101000, {{0, 0x83, 2048, 1024}});
                   },
                   8, "outside the extended partition"},
         ChainCase{"chain longer than the record limit",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d, 2000000);
                     for (std::uint32_t k = 0; k < 200; ++k)
                       PutRecord(d, 1000 + 4096 * k, {{0, 0x83, 2048, 1024}, {0, 0x05, 4096 * (k + 1), 4096}});
                   },
                   (1 + kMaxExtendedRecords) * 4, "followed no further than 128 records"},
         ChainCase{"logical partition starting past 32 bits",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     PutRecord(d, 0, {{0, 0x07, 2048, 4096}, {0, 0x0F, 0xFFFF0000u, 0xFFFF}});
                     PutRecord(d, 0xFFFF0000u, {{0, 0x83, 0x20000, 16}});
                   },
                   4, "beyond what an MBR can describe"},
         ChainCase{"logical partition ending past 32 bits",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     PutRecord(d, 0, {{0, 0x07, 2048, 4096}, {0, 0x0F, 0xFFFF0000u, 0xFFFF}});
                     PutRecord(d, 0xFFFF0000u, {{0, 0x83, 2048, 0x20000}});
                   },
                   4, "beyond what an MBR can describe"},
         ChainCase{"primary partition ending past 32 bits",
-                  [](SparseDisk& d) { PutRecord(d, 0, {{0, 0x07, 2048, 0xFFFFFFFFu}}); }, 0,
+                  [](MemoryDisk& d) { PutRecord(d, 0, {{0, 0x07, 2048, 0xFFFFFFFFu}}); }, 0,
                   "the MBR lists a partition ending past LBA 4294967295", true},
         ChainCase{"record without its signature",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d);
                     d.Sector(1000)[446 + 4] = 0x83;
                   },
                   4, "at LBA 1000 has no boot signature"},
         ChainCase{"record with an entry not valid",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     WithContainer(d);
                     PutRecord(d, 1000, {{0x01, 0x83, 2048, 1024}});
                   },
                   4, "at LBA 1000: entry 1 is not valid"},
         ChainCase{"typed entries of no sectors",
-                  [](SparseDisk& d) {
+                  [](MemoryDisk& d) {
                     PutRecord(d, 0, {{0, 0x0F, 1000, 100000}, {0x80, 0x07, 0, 0}});
                     PutRecord(d, 1000, {{0, 0x83, 2048, 1024}, {0, 0x0B, 4096, 0}});
                   },
                   8, "at LBA 1000: entry 2 has type 0x0B but no sectors"},
         ChainCase{"extended partition past the disk's end",
-                  [](SparseDisk& d) { PutRecord(d, 0, {{0, 0x0F, 200000, 16}}); }, 4,
+                  [](MemoryDisk& d) { PutRecord(d, 0, {{0, 0x0F, 200000, 16}}); }, 4,
                   "at LBA 200000 lies past the disk's end (100000 sectors)", true, 100000}));
 
 TEST(ReadDiskLayout, LoopingChainKeepsEveryLogicalAndEndsTheLinkInTheTable) {
   // Two extended boot records naming each other: the second's link is 0, the first.
-  SparseDisk disk(200000);
+  MemoryDisk disk(200000);
   PutRecord(disk, 0, {{0, 0x07, 63, 900}, {0, 0x0F, 1000, 100000}});
   PutRecord(disk, 1000, {{0, 0x83, 2048, 1024}, {0, 0x05, 8192, 5000}});
   PutRecord(disk, 9192, {{0, 0x0B, 2048, 1024}, {0, 0x05, 0, 5000}});
@@ -195,7 +195,7 @@ TEST(ReadDiskLayout, LoopingChainKeepsEveryLogicalAndEndsTheLinkInTheTable) {
 }
 
 TEST(ReadDiskLayout, TypedEntryOfNoSectorsLeavesTheTableValid) {
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000);
   PutRecord(disk, 0, {{0x80, 0x83, 2048, 8192}, {}, {}, {0, 0x83, 0, 0}});
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.partitionStyle, kStyleMbr);
@@ -208,14 +208,14 @@ TEST(ReadDiskLayout, TypedEntryOfNoSectorsLeavesTheTableValid) {
 }
 
 // A disk some of whose sectors cannot be read.
-class PatchyDisk : public SparseDisk {
+class PatchyDisk : public MemoryDisk {
 public:
-  using SparseDisk::SparseDisk;
+  using MemoryDisk::MemoryDisk;
   std::vector<std::uint64_t> unreadable;
   bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
     for (std::uint64_t bad : unreadable)
       if (bad >= lba && bad - lba < count) return false;
-    return SparseDisk::ReadAt(lba, buffer, count);
+    return MemoryDisk::ReadAt(lba, buffer, count);
   }
 };
 
@@ -291,7 +291,7 @@ class TablelessVolumes : public ::testing::TestWithParam<VolumeCase> {};
 TEST_P(TablelessVolumes, BecomeOneEntryTypedByTheirKind) {
   const VolumeCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  SparseDisk disk(81920);
+  MemoryDisk disk(81920);
   kvtest::PutBootSector(disk, 0, c.oem, c.nameAt, c.name);
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.partitionStyle, kStyleNone);
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TablelessVolumes,
                                            VolumeCase{"exfat", "EXFAT   ", 0, nullptr, 13}));
 
 TEST(ReadDiskLayout, TablelessVolumeOfMoreThan32BitsKeepsTheLargestLength) {
-  SparseDisk disk((std::uint64_t{1} << 32) + 100);
+  MemoryDisk disk((std::uint64_t{1} << 32) + 100);
   kvtest::PutBootSector(disk, 0, "mkfs.fat", 82, "FAT32   ");
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.partitionStyle, kStyleNone);
@@ -316,7 +316,7 @@ TEST(ReadDiskLayout, TablelessVolumeOfMoreThan32BitsKeepsTheLargestLength) {
 }
 
 TEST(ReadDiskLayout, EmptyMbrIsAnMbrWithFourEmptyEntries) {
-  SparseDisk disk(1000);
+  MemoryDisk disk(1000);
   PutRecord(disk, 0, {});
   disk.Sector(0)[3] = 'X';  // boot code, no volume
   const DiskLayout layout = ReadDiskLayout(disk);
@@ -326,7 +326,7 @@ TEST(ReadDiskLayout, EmptyMbrIsAnMbrWithFourEmptyEntries) {
 }
 
 TEST(ReadDiskLayout, BlankDiskHasNoTable) {
-  SparseDisk disk(1000);
+  MemoryDisk disk(1000);
   const DiskLayout layout = ReadDiskLayout(disk);
   EXPECT_EQ(layout.partitionStyle, kStyleNone);
   EXPECT_EQ(layout.entryCount, 0u);
@@ -335,12 +335,12 @@ TEST(ReadDiskLayout, BlankDiskHasNoTable) {
 
 TEST(ReadDiskLayout, UnusableSectorSizeReadsNothing) {
   for (std::uint32_t size : {0u, 256u, 131072u}) {
-    SparseDisk disk(1000, size);
+    MemoryDisk disk(1000, size);
     const DiskLayout layout = ReadDiskLayout(disk);
     EXPECT_EQ(layout.bytesPerSector, size);
     EXPECT_EQ(layout.partitionStyle, kStyleNone);
     EXPECT_TRUE(layout.table.empty());
-    EXPECT_EQ(disk.readCalls, 0u) << size;
+    EXPECT_EQ(disk.reads.size(), 0u) << size;
   }
 }
 
@@ -357,7 +357,7 @@ GptImage TwoPartitions(std::uint64_t total, std::uint32_t sectorSize = 512) {
 TEST(ReadDiskLayout, ValidGptBecomesHeadersAndArray) {
   for (std::uint32_t size : {512u, 4096u}) {
     SCOPED_TRACE(size);
-    SparseDisk disk(100000, size);
+    MemoryDisk disk(100000, size);
     const GptImage g = TwoPartitions(100000, size);
     g.Store(disk);
     const DiskLayout layout = ReadDiskLayout(disk);
@@ -374,7 +374,7 @@ TEST(ReadDiskLayout, ValidGptBecomesHeadersAndArray) {
 
 TEST(ReadDiskLayout, GptWhoseBackupLiesBeforeTheDiskEndIsAccepted) {
   // What a GPT copied sector for sector from a smaller disk looks like.
-  SparseDisk disk(150000);
+  MemoryDisk disk(150000);
   GptImage g = TwoPartitions(100000);
   g.protectiveCount = 0xFFFFFFFFu;
   g.Store(disk);
@@ -401,7 +401,7 @@ TEST_P(DamagedGpts, AreReadFromTheUsableCopyOrRefused) {
   const GptCase& c = GetParam();
   SCOPED_TRACE(c.what);
   constexpr std::uint64_t kTotal = 100000;
-  SparseDisk disk(kTotal);
+  MemoryDisk disk(kTotal);
   GptImage g;
   g.totalSectors = kTotal;
   g.entryCount = c.entryCount;
@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadDiskLayout, ProtectiveEntryOfAnyLengthLeadsToTheGpt) {
   // A GPT disk copied onto a larger one keeps the smaller disk's protective length.
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000);
   TwoPartitions(100000).Store(disk);
   PutRecord(disk, 0, {{0, 0xEE, 1, 5000}});
   const DiskLayout layout = ReadDiskLayout(disk);
@@ -519,7 +519,7 @@ TEST(ReadDiskLayout, ProtectiveEntryOfAnyLengthLeadsToTheGpt) {
 }
 
 TEST(ReadDiskLayout, HybridMbrIsReadAsItsGptAndSaysSo) {
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000);
   TwoPartitions(100000).Store(disk);
   PutRecord(disk, 0, {{0, 0xEE, 1, 2047}, {0, 0x07, 2048, 8192}});
   const DiskLayout layout = ReadDiskLayout(disk);
@@ -528,7 +528,7 @@ TEST(ReadDiskLayout, HybridMbrIsReadAsItsGptAndSaysSo) {
 }
 
 TEST(ReadDiskLayout, GptBehindAPlainMbrIsNotRead) {
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000);
   TwoPartitions(100000).Store(disk);
   PutRecord(disk, 0, {{0, 0x07, 2048, 8192}});
   const DiskLayout layout = ReadDiskLayout(disk);

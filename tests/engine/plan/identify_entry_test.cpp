@@ -7,7 +7,7 @@
 
 #include "engine/volume/volume_kind.h"
 #include "tests/engine/copy/channel_fixture.h"
-#include "tests/engine/copy/memory_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "engine/volume/volume_kind.h"
-#include "tests/engine/plan/layout_disk.h"
+#include "tests/engine/plan/layout_writers.h"
 
 namespace {
 using kvtest::PutRecord;
 using kvtest::Slot;
-using kvtest::SparseDisk;
+using kvtest::MemoryDisk;
 
 DiskLayout MbrLayout(std::uint64_t total, const std::vector<Slot>& slots) {
   DiskLayout layout;
@@ -108,7 +108,7 @@ TEST(PartitionEntryList, UnusedAreaAndPartitionOfTheSameExtentAreNotKeptForEachO
 }
 
 TEST(PartitionEntryList, IdentifyAllReadsEachPartitionAndClosesTheDisk) {
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000);
   PutRecord(disk, 0, {{0, 0x0C, 2048, 8192}, {0, 0x07, 10240, 8192}, {0, 0x83, 30000, 1000}, {0, 0x42, 40000, 1000}});
   kvtest::PutBootSector(disk, 2048, "mkfs.fat", 82, "FAT32   ");
   kvtest::PutBootSector(disk, 10240, "NTFS    ", 0, nullptr);
@@ -122,7 +122,7 @@ TEST(PartitionEntryList, IdentifyAllReadsEachPartitionAndClosesTheDisk) {
 }
 
 TEST(PartitionEntryList, RefreshReportsOnlyARealChange) {
-  SparseDisk disk(100000);
+  MemoryDisk disk(100000, 512, /*number=*/3);
   PutRecord(disk, 0, {{0, 0x0C, 2048, 8192}});
   clPartitionEntryList list;
   EXPECT_TRUE(list.Refresh(disk));
@@ -152,7 +152,7 @@ protected:
     planned_.layout.bytesPerSector = 512;
     planned_.layout.totalSectors = 200000;
   }
-  SparseDisk source_{100000};
+  MemoryDisk source_{100000};
   clPartitionEntryList sourceList_, planned_;
 };
 
@@ -185,7 +185,7 @@ TEST_F(PlannedList, PartitionsTakeTheSourcesLabelAndKindAndPointAtIt) {
 }
 
 TEST_F(PlannedList, TablelessSourceIsPlannedAtSector63) {
-  SparseDisk volume(81920);
+  MemoryDisk volume(81920);
   kvtest::PutBootSector(volume, 0, "mkfs.fat", 54, "FAT16   ");
   clPartitionEntryList source;
   ASSERT_TRUE(source.Refresh(volume));
@@ -204,7 +204,7 @@ TEST_F(PlannedList, TablelessSourceIsPlannedAtSector63) {
 TEST_F(PlannedList, NoPlanLeavesThePlannedRowAlone) {
   ASSERT_TRUE(LoadPlan(planned_, sourceList_));
   const std::size_t before = planned_.entries.size();
-  SparseDisk blank(1000);
+  MemoryDisk blank(1000);
   clPartitionEntryList nothing;
   nothing.Refresh(blank);
   EXPECT_FALSE(LoadPlan(planned_, nothing));

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/engine/plan/layout_disk.h"
+#include "tests/engine/plan/layout_writers.h"
 
 namespace {
 using kvtest::Put64At;

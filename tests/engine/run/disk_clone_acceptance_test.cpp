@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk_set.h"
@@ -91,13 +92,7 @@ protected:
     EXPECT_TRUE(source && destination);
     if (!source || !destination) return ~0u;
     clPartitionEntryList sourceList, planned;
-    EXPECT_TRUE(sourceList.Load(ReadDiskLayout(*source)));
-    sourceList.IdentifyAll(*source);
-    planned.layout.diskNumber = 1;
-    planned.layout.bytesPerSector = 512;
-    planned.layout.totalSectors = destination->GetSectorCount();
-    EXPECT_TRUE(CanClone(sourceList, *destination));
-    EXPECT_TRUE(LoadPlan(planned, sourceList));
+    EXPECT_EQ(SetUpClone(*source, *destination, sourceList, planned).status, CloneSetupStatus::kPlanned);
     clDiskCloneRun run(set, sourceList, planned);
     clStep overall;
     bool cancel = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk/partition_table.h"
+#include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk.h"
@@ -114,13 +115,8 @@ protected:
   }
 
   void Plan() {
-    ASSERT_TRUE(sourceList.Load(ReadDiskLayout(*source)));
-    sourceList.IdentifyAll(*source);
-    planned.layout.diskNumber = 1;
-    planned.layout.bytesPerSector = 512;
-    planned.layout.totalSectors = kRunDestinationSectors;
-    ASSERT_TRUE(CanClone(sourceList, *destination));
-    ASSERT_TRUE(LoadPlan(planned, sourceList));
+    ASSERT_EQ(SetUpClone(*source, *destination, sourceList, planned).status, CloneSetupStatus::kPlanned);
+    ASSERT_EQ(planned.layout.totalSectors, kRunDestinationSectors);
   }
 
   std::uint32_t Run() {

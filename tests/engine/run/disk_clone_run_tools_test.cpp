@@ -21,6 +21,7 @@
 #include <cstring>
 #endif
 
+#include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk_set.h"
@@ -90,13 +91,7 @@ protected:
     EXPECT_TRUE(source && destination);
     if (!source || !destination) return ~0u;
     source->Faults().unreadable = bad;
-    EXPECT_TRUE(sourceList_.Load(ReadDiskLayout(*source)));
-    sourceList_.IdentifyAll(*source);
-    planned_.layout.diskNumber = 1;
-    planned_.layout.bytesPerSector = 512;
-    planned_.layout.totalSectors = destination->GetSectorCount();
-    EXPECT_TRUE(CanClone(sourceList_, *destination));
-    EXPECT_TRUE(LoadPlan(planned_, sourceList_));
+    EXPECT_EQ(SetUpClone(*source, *destination, sourceList_, planned_).status, CloneSetupStatus::kPlanned);
     clDiskCloneRun run(set, sourceList_, planned_);
     clStep overall;
     bool cancel = false;

@@ -1,7 +1,6 @@
 #pragma once
-// Disks for the clone-plan tests: a sparse disk of any claimed size that records its
-// layout requests, and writers of MBR, extended boot records and GPTs onto it. The
-// writers use plain byte arithmetic, not the code under test.
+// Writers of MBR, extended boot records and GPTs onto the shared memory disk, for the
+// clone-plan tests. They use plain byte arithmetic, not the code under test.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "base/crc32.h"
-#include "tests/support/test_disk.h"
+#include "tests/support/memory_disk.h"
 
 namespace kvtest {
 
@@ -25,70 +24,6 @@ inline std::uint32_t Get32At(const std::uint8_t* at) {
   return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
 }
 inline std::uint64_t Get64At(const std::uint8_t* at) { return Get32At(at) | std::uint64_t{Get32At(at + 4)} << 32; }
-
-// Sectors never written read as zeros; only the written ones take memory.
-class SparseDisk : public clTestDisk {
-public:
-  explicit SparseDisk(std::uint64_t sectors, std::uint32_t sectorSize = 512, std::int32_t number = 3)
-      : clTestDisk(sectors, sectorSize, number) {}
-
-  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
-    ++readCalls;
-    if (!OnDisk(lba, count)) return false;
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const auto it = data.find(lba + i);
-      if (it == data.end()) std::memset(out + std::size_t{i} * sectorBytes, 0, sectorBytes);
-      else std::memcpy(out + std::size_t{i} * sectorBytes, it->second.data(), sectorBytes);
-    }
-    return true;
-  }
-  bool WriteAt(std::uint64_t lba, const void* buffer, std::uint32_t count) override {
-    if (!OnDisk(lba, count) || failWrites) return false;
-    const auto* in = static_cast<const std::uint8_t*>(buffer);
-    for (std::uint32_t i = 0; i < count; ++i)
-      data[lba + i].assign(in + std::size_t{i} * sectorBytes, in + std::size_t{i + 1} * sectorBytes);
-    writes.push_back(lba);
-    return true;
-  }
-  void CloseDevice() override { ++closeCalls; }
-  bool WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries, std::uint32_t entryCount,
-                        std::uint32_t bytesPerSector) override {
-    layoutCalls.push_back({signature, std::vector<std::uint8_t>(entries, entries + std::size_t{entryCount} * 16),
-                           entryCount, bytesPerSector});
-    if (!layoutResult) return false;
-    if (applyLayout && entryCount <= 4) {
-      // Enough of what the OS does for a table without logical partitions.
-      auto& s = Sector(0);
-      std::memset(s.data() + 446, 0, 64);
-      std::memcpy(s.data() + 446, entries, std::size_t{entryCount} * 16);
-      Put32At(s.data() + 440, signature);
-      s[510] = 0x55;
-      s[511] = 0xAA;
-    }
-    return true;
-  }
-
-  std::vector<std::uint8_t>& Sector(std::uint64_t lba) {
-    auto& s = data[lba];
-    s.resize(sectorBytes, 0);
-    return s;
-  }
-
-  struct LayoutCall {
-    std::uint32_t signature;
-    std::vector<std::uint8_t> entries;
-    std::uint32_t entryCount;
-    std::uint32_t bytesPerSector;
-  };
-  std::map<std::uint64_t, std::vector<std::uint8_t>> data;
-  std::vector<std::uint64_t> writes;
-  std::vector<LayoutCall> layoutCalls;
-  bool layoutResult = true;
-  bool applyLayout = true;  // a request of at most four entries lands in sector 0
-  bool failWrites = false;
-  std::uint64_t readCalls = 0, closeCalls = 0;
-};
 
 struct Slot {
   std::uint8_t boot = 0, type = 0;
@@ -107,22 +42,22 @@ inline void PutSlots(std::uint8_t* table, const std::vector<Slot>& slots) {
 }
 
 // An MBR or extended boot record at lba.
-inline void PutRecord(SparseDisk& disk, std::uint64_t lba, const std::vector<Slot>& slots) {
-  auto& s = disk.Sector(lba);
-  PutSlots(s.data() + 446, slots);
+inline void PutRecord(MemoryDisk& disk, std::uint64_t lba, const std::vector<Slot>& slots) {
+  std::uint8_t* s = disk.Sector(lba);
+  PutSlots(s + 446, slots);
   s[510] = 0x55;
   s[511] = 0xAA;
 }
 
 // A volume boot sector of the given kind at lba: type names where the kinds keep them and
 // a zero table area, as formatting tools leave it.
-inline void PutBootSector(SparseDisk& disk, std::uint64_t lba, const char* oem, std::size_t nameAt, const char* name) {
-  auto& s = disk.Sector(lba);
+inline void PutBootSector(MemoryDisk& disk, std::uint64_t lba, const char* oem, std::size_t nameAt, const char* name) {
+  std::uint8_t* s = disk.Sector(lba);
   s[0] = 0xEB;
   s[1] = 0x3C;
   s[2] = 0x90;
-  std::memcpy(s.data() + 3, oem, 8);
-  if (name != nullptr) std::memcpy(s.data() + nameAt, name, 8);
+  std::memcpy(s + 3, oem, 8);
+  if (name != nullptr) std::memcpy(s + nameAt, name, 8);
   s[510] = 0x55;
   s[511] = 0xAA;
 }
@@ -187,7 +122,7 @@ struct GptImage {
     const std::uint32_t size = Get32At(&h[12]);
     Put32At(&h[16], Crc32(h.data(), size <= h.size() ? size : h.size()));
   }
-  void Store(SparseDisk& disk) const {
+  void Store(MemoryDisk& disk) const {
     const std::uint32_t count =
         protectiveCount != 0 ? protectiveCount
                              : static_cast<std::uint32_t>(std::min<std::uint64_t>(totalSectors - 1, 0xFFFFFFFF));
@@ -197,11 +132,11 @@ struct GptImage {
     StoreBytes(disk, backupArrayLba, backupArray);
     StoreBytes(disk, backupLba, backup);
   }
-  void StoreBytes(SparseDisk& disk, std::uint64_t lba, const std::vector<std::uint8_t>& bytes) const {
+  void StoreBytes(MemoryDisk& disk, std::uint64_t lba, const std::vector<std::uint8_t>& bytes) const {
     for (std::size_t at = 0; at < bytes.size(); at += sectorSize, ++lba) {
-      auto& s = disk.Sector(lba);
-      std::fill(s.begin(), s.end(), 0);
-      std::memcpy(s.data(), bytes.data() + at, std::min<std::size_t>(sectorSize, bytes.size() - at));
+      std::uint8_t* s = disk.Sector(lba);
+      std::memset(s, 0, sectorSize);
+      std::memcpy(s, bytes.data() + at, std::min<std::size_t>(sectorSize, bytes.size() - at));
     }
   }
 };
