@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/byte_order.h"
+
 namespace cdb {
 constexpr std::uint8_t kTestUnitReady = 0x00;
 constexpr std::uint8_t kInquiry = 0x12;
@@ -27,17 +29,3 @@ constexpr std::uint32_t kCapacityTooLarge = 0xFFFFFFFF;
 constexpr std::size_t kConfigurationDataLength = 0;  // BE u32
 }  // namespace cdb
 
-inline std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
-}
-inline std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
-  return (static_cast<std::uint32_t>(b[at]) << 24) | (static_cast<std::uint32_t>(b[at + 1]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 8) | b[at + 3];
-}
-inline void putBe16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v >> 8);
-  b[at + 1] = static_cast<std::uint8_t>(v);
-}
-inline void putBe32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
