@@ -225,6 +225,11 @@ int DropDownAdd(Handle list, std::u16string_view text);  // index, -1 on failure
 bool DropDownSelect(Handle list, int index);  // -1 selects nothing
 int DropDownSelection(Handle list);           // -1 for none
 
+// A read-only multi-line text box with both scroll bars on a form, in client coordinates;
+// lines break at "\r\n". Placed, shown and given its font as a drop-down list is.
+Handle CreateMemo(Handle parent, std::uint16_t id, const Rect& bounds, const Font& font);
+bool SetMemoText(Handle memo, std::u16string_view text);
+
 struct MenuItem {
   std::u16string text;
   bool enabled = true;

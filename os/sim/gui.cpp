@@ -155,6 +155,11 @@ void ForgetGuiWindow(os::Handle window) {
   if (g.tracking == window) g.tracking = 0;
 }
 
+bool ForgetGuiControl(os::Handle control) {
+  GuiState& g = Gui();
+  return std::erase_if(g.windows, [&](const GuiWindow& w) { return w.handle == control && w.parent != 0; }) != 0;
+}
+
 bool TakePaintMessage(os::WindowMessage& message) {
   for (GuiWindow& w : Gui().windows) {
     if (!w.invalid || w.kind != GuiWindow::Kind::kForm) continue;
@@ -432,7 +437,7 @@ Handle CreateNamedWindow(clWindowProcedure* procedure, const char* className, st
 
 Handle FindTopLevelWindow(const char* className, std::u16string_view title) {
   for (const GuiWindow& w : Gui().windows)
-    if (w.kind != GuiWindow::Kind::kDropDown && className && w.className == className && w.title == title)
+    if (w.parent == 0 && className && w.className == className && w.title == title)
       return w.handle;
   return 0;
 }
@@ -495,7 +500,7 @@ bool SetWindowBounds(Handle window, const Rect& bounds) {
   const bool moved = w->bounds.left != bounds.left || w->bounds.top != bounds.top;
   w->bounds = bounds;
   const Size after = sim::ClientSizeOf(*w);
-  if (w->kind == GuiWindow::Kind::kDropDown) return true;
+  if (w->parent != 0) return true;  // a child control: its form is not told
   // Windows sends these synchronously from SetWindowPos.
   if (moved) SendWindowMessage(window, kWmMove, 0, 0);
   if (before != after) {
@@ -603,14 +608,16 @@ void SetWindowCursor(Handle window, CursorShape shape) {
 Rect GetWorkArea() { return Gui().workArea; }
 int ScreenPixelsPerInch() { return 96; }
 
-Handle CreateDropDownList(Handle parent, std::uint16_t id, const Rect& bounds, const Font& font) {
+namespace {
+Handle AddChildControl(GuiWindow::Kind kind, const char* className, Handle parent, std::uint16_t id,
+                       const Rect& bounds, const Font& font) {
   if (!sim::Find(parent)) {
     SetLastError(kErrorInvalidHandle);
     return 0;
   }
   GuiWindow w;
-  w.kind = GuiWindow::Kind::kDropDown;
-  w.className = "ComboBox";
+  w.kind = kind;
+  w.className = className;
   w.bounds = bounds;
   w.parent = parent;
   w.id = id;
@@ -620,6 +627,22 @@ Handle CreateDropDownList(Handle parent, std::uint16_t id, const Rect& bounds, c
   w.handle = handle;
   Gui().windows.push_back(w);
   return handle;
+}
+}  // namespace
+
+Handle CreateDropDownList(Handle parent, std::uint16_t id, const Rect& bounds, const Font& font) {
+  return AddChildControl(GuiWindow::Kind::kDropDown, "ComboBox", parent, id, bounds, font);
+}
+
+Handle CreateMemo(Handle parent, std::uint16_t id, const Rect& bounds, const Font& font) {
+  return AddChildControl(GuiWindow::Kind::kMemo, "Edit", parent, id, bounds, font);
+}
+
+bool SetMemoText(Handle memo, std::u16string_view text) {
+  GuiWindow* w = sim::Find(memo);
+  if (!w || w->kind != GuiWindow::Kind::kMemo) return sim::Fail(kErrorInvalidHandle);
+  w->title = std::u16string(text);
+  return true;
 }
 
 bool SetControlBounds(Handle control, const Rect& bounds) {

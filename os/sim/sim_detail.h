@@ -80,6 +80,8 @@ void ResetGui();
 
 // The screen's share of the window manager (os/sim/gui.cpp).
 void ForgetGuiWindow(os::Handle window);
+// Forgets a child control (drop-down list, memo), which has no procedure; false for none.
+bool ForgetGuiControl(os::Handle control);
 // A WM_PAINT for a shown form marked for painting; false when none is.
 bool TakePaintMessage(os::WindowMessage& message);
 // Paints a form through its procedure; false for a window that is not a form.

@@ -33,18 +33,18 @@ struct DrawCall {
 };
 
 struct GuiWindow {
-  enum class Kind { kForm, kNamed, kDropDown };
+  enum class Kind { kForm, kNamed, kDropDown, kMemo };
   os::Handle handle = 0;
   Kind kind = Kind::kForm;
   std::string className;
-  std::u16string title;
+  std::u16string title;  // a memo's text
   os::Rect bounds;  // outer, screen; for a drop-down list: client coordinates of its parent
   bool border = false;
   bool caption = false;
   bool topmost = false;
   bool toolWindow = false;
   os::Handle owner = 0;
-  os::Handle parent = 0;  // drop-down lists only
+  os::Handle parent = 0;  // drop-down lists and memos only
   bool shown = false;
   bool minimized = false;
   bool enabled = true;

@@ -246,6 +246,7 @@ Handle CreateHiddenWindow(clWindowProcedure* procedure) {
 
 bool DestroyWindow(Handle window) {
   if (!sim::FindWindow(window)) {
+    if (sim::detail::ForgetGuiControl(window)) return true;
     SetLastError(kErrorInvalidHandle);
     return false;
   }

@@ -514,8 +514,26 @@ Handle CreateDropDownList(Handle parent, std::uint16_t id, const Rect& bounds, c
   return reinterpret_cast<Handle>(hwnd);
 }
 
+Handle CreateMemo(Handle parent, std::uint16_t id, const Rect& bounds, const Font& font) {
+  HWND hwnd = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                                    ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                                bounds.left, bounds.top, bounds.Width(), bounds.Height(), Hwnd(parent),
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+  if (hwnd) ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font)), FALSE);
+  return reinterpret_cast<Handle>(hwnd);
+}
+
+bool SetMemoText(Handle memo, std::u16string_view text) {
+  const std::wstring t = Wide(text);
+  return ::SetWindowTextW(Hwnd(memo), t.c_str()) != 0;
+}
+
 bool SetControlBounds(Handle control, const Rect& bounds) {
-  return ::SetWindowPos(Hwnd(control), nullptr, bounds.left, bounds.top, bounds.Width(), bounds.Height() + kDropHeight,
+  wchar_t name[16] = {};
+  ::GetClassNameW(Hwnd(control), name, 16);
+  const int extra = ::lstrcmpiW(name, L"COMBOBOX") == 0 ? kDropHeight : 0;
+  return ::SetWindowPos(Hwnd(control), nullptr, bounds.left, bounds.top, bounds.Width(), bounds.Height() + extra,
                         SWP_NOZORDER | SWP_NOACTIVATE) != 0;
 }
 
