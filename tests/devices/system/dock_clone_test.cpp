@@ -10,6 +10,7 @@
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk.h"
 #include "tests/engine/boot/boot_area_fixture.h"
+#include "tests/support/fsck_fat_report.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 #include "tests/devices/system/system_fixture.h"
@@ -116,6 +117,7 @@ TEST_F(DockClone, BayAIsClonedOntoBayBAndChecksClean) {
   int status = -1;
   const std::string report = Tool("fsck.fat -n '" + volume + "'", &status);
   EXPECT_EQ(status, 0) << report;
+  EXPECT_TRUE(kvtest::FsckFatSaysOnlyItsSummary(report)) << report;
   const std::string hello = Tool("MTOOLS_SKIP_CHECK=1 mtype -i '" + volume + "' ::/DOCS/DEEP/AGAIN.TXT");
   EXPECT_EQ(hello, "the source bay\n");
   const std::string listing = Tool("MTOOLS_SKIP_CHECK=1 mdir -i '" + volume + "' ::/DOCS");
