@@ -41,12 +41,12 @@ struct Layout {
   Layout() {
     listValue = Concat({AttributeListEntry(0x10, 0, kBase), AttributeListEntry(0x80, 0, kBase),
                         AttributeListEntry(0x80, 2, Ref(31, 1)), AttributeListEntry(0x80, 0, Ref(31, 1), u"ads")});
-    NonResidentSpec first;
+    NonResidentAttributeFixture first;
     first.highest = 1;
     first.runs = WideRuns({{1, 100}, {1, kSparse}});
     first.allocated = 4 * 4096;
     first.dataSize = first.initialized = 3 * 4096 + 5;
-    RecordSpec b;
+    RecordFixture b;
     b.number = 30;
     b.attributes = {Resident(0x10, u"", Bytes(48, 1)), Resident(0x20, u"", listValue),
                     Resident(0x80, u"meta", Bytes(10, 2)), NonResident(first)};
@@ -55,17 +55,17 @@ struct Layout {
     data = named + b.attributes[2].size();
     base = BuildRecord(b);
 
-    NonResidentSpec second;
+    NonResidentAttributeFixture second;
     second.lowest = 2;
     second.highest = 3;
     second.runs = WideRuns({{2, 120}});
-    NonResidentSpec ads;
+    NonResidentAttributeFixture ads;
     ads.name = u"ads";
     ads.highest = 0;
     ads.runs = WideRuns({{1, 130}});
     ads.allocated = 4096;
     ads.dataSize = ads.initialized = 100;
-    RecordSpec e;
+    RecordFixture e;
     e.number = 31;
     e.base = kBase;
     e.attributes = {NonResident(second), NonResident(ads)};
@@ -74,13 +74,13 @@ struct Layout {
     const std::uint64_t dirRef = Ref(40, 1);
     block = IndexBlock(0, {FileEntry(Ref(41, 1), FileNameValue(dirRef, u"alpha")),
                            FileEntry(Ref(42, 1), FileNameValue(dirRef, u"beta")), EndEntry()});
-    NonResidentSpec alloc;
+    NonResidentAttributeFixture alloc;
     alloc.type = 0xA0;
     alloc.name = u"$I30";
     alloc.highest = 0;
     alloc.runs = WideRuns({{1, 60}});
     alloc.allocated = alloc.dataSize = alloc.initialized = 4096;
-    RecordSpec d;
+    RecordFixture d;
     d.number = 40;
     d.flags = 0x03;
     d.attributes = {Resident(0x90, u"$I30", IndexRootValue(4096, 1, {EndEntry(0x03, 0)}, true)), NonResident(alloc),
