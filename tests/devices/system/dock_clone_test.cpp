@@ -67,16 +67,17 @@ protected:
     ASSERT_EQ(glue->DockList()->DockCount(), 1);
   }
 
-  // Bay A planned onto bay B and cloned by the run through the dock list; its message number.
-  std::uint32_t CloneBayAOntoBayB() {
+  // Bay A planned onto bay B and cloned by the run through the dock list; its message
+  // number. The source's row label: "USB-A" where the chip told the bays apart, "USB"
+  // where it could not.
+  std::uint32_t CloneBayAOntoBayB(const std::u16string& sourceLabel) {
     clKestovarDeviceList* docks = glue->DockList();
     clSectorDisk* source = docks->FindDiskByNumber(2);
     clSectorDisk* destination = docks->FindDiskByNumber(3);
     EXPECT_TRUE(source && destination);
     if (!source || !destination) return ~0u;
-    // Bay A where the chip letters its bays, else a bay not known yet.
     const std::u16string label = docks->BusLabel(static_cast<clDisk*>(source));
-    EXPECT_TRUE(label == u"USB-A" || label == u"USB") << std::string(label.begin(), label.end());
+    EXPECT_EQ(label, sourceLabel) << std::string(label.begin(), label.end());
     EXPECT_TRUE(sourceList_.Load(ReadDiskLayout(*source)));
     sourceList_.IdentifyAll(*source);
     planned_.layout.diskNumber = 3;
@@ -102,7 +103,7 @@ protected:
 TEST_F(DockClone, BayAIsClonedOntoBayBAndChecksClean) {
   const std::string before = Tool("sha256sum < '" + SourcePath() + "'");
   ASSERT_NO_FATAL_FAILURE(PlugAndFind({}));
-  ASSERT_EQ(CloneBayAOntoBayB(), 0u);
+  ASSERT_EQ(CloneBayAOntoBayB(u"USB-A"), 0u);
   glue.reset();
   EXPECT_EQ(os::sim::OpenDeviceHandles(), 0u);
   EXPECT_EQ(Tool("sha256sum < '" + SourcePath() + "'"), before) << "the source is never written";
@@ -152,7 +153,7 @@ TEST_F(DockClone, PullingBayBOutDuringTheCopyEndsTheRunWithAWriteFailure) {
     const auto low = static_cast<std::uint32_t>(lba), high = static_cast<std::uint32_t>(lba >> 32);
     return write ? image->WriteSectors(low, high, buffer, count / 512) : image->ReadSectors(low, high, buffer, count / 512);
   };
-  EXPECT_EQ(CloneBayAOntoBayB(), kMsgWriteFailed);
+  EXPECT_EQ(CloneBayAOntoBayB(u"USB"), kMsgWriteFailed);
   EXPECT_EQ(writes, kPulledAtWrite);
   // Nothing reaches the destination after the failure.
   bool failed = false;
