@@ -71,6 +71,7 @@ public:
 struct MemoryCloneOutcome {
   std::uint32_t result = 0;
   std::uint64_t strayWrites = 0;  // on the source, or outside the destination partition
+  std::vector<std::uint8_t> destination;  // the destination partition's bytes afterwards
 };
 
 // The clone of a volume image held in memory onto a partition at LBA 64 of a memory disk.
@@ -101,7 +102,25 @@ inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) 
   out.result = clone.Prepare();
   if (out.result == CLONE_OK) out.result = clone.Run();
   out.strayWrites = source.strayWrites + target.strayWrites;
+  out.destination.assign(target.data.begin() + static_cast<std::ptrdiff_t>(kAt * 512),
+                         target.data.begin() + static_cast<std::ptrdiff_t>((kAt + length) * 512));
   return out;
+}
+
+// What the system's checker says of a clone that succeeded: true when the destination
+// is a sector-by-sector copy of the source, or when ntfsfix -n accepts it (why holds its
+// report otherwise).
+inline bool NtfsCloneAccepted(const std::vector<std::uint8_t>& source, const MemoryCloneOutcome& clone,
+                              const std::filesystem::path& scratch, std::string* why = nullptr) {
+  if (clone.destination.size() == source.size() / 512 * 512 &&
+      std::equal(clone.destination.begin(), clone.destination.end(), source.begin())) {
+    return true;
+  }
+  if (!WriteFileBytes(scratch, clone.destination)) return false;
+  int status = -1;
+  const std::string report = RunCapture("ntfsfix -n " + ShellQuoted(scratch.string()) + " 2>&1", &status);
+  if (why != nullptr) *why = report;
+  return status == 0;
 }
 
 inline std::string Md5Of(const std::filesystem::path& path) {
