@@ -17,6 +17,7 @@
 #include "tests/support/image_clone_rig.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vector_disk.h"
 
 namespace kvtest {
 
@@ -29,43 +30,6 @@ public:
     clone = std::make_unique<clNtfsDriveFoldersClone>(&process);
     ready = process.source->Open();
   }
-};
-
-// A disk held in memory. Writes outside [writeFirst, writeEnd) are refused and counted.
-class VectorDisk : public clSectorDisk {
-public:
-  explicit VectorDisk(std::vector<std::uint8_t> bytes) : data(std::move(bytes)) { data.resize(data.size() / 512 * 512); }
-  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
-    heads = 255;
-    perTrack = 63;
-    return true;
-  }
-  std::uint32_t GetSectorSize() override { return 512; }
-  std::uint64_t GetSectorCount() override { return data.size() / 512; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
-    if (lba > GetSectorCount() || count > GetSectorCount() - lba) return false;
-    std::memcpy(buffer, data.data() + lba * 512, std::size_t{count} * 512);
-    return true;
-  }
-  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
-    if (lba < writeFirst || lba > writeEnd || count > writeEnd - lba) {
-      ++strayWrites;
-      return false;
-    }
-    std::memcpy(data.data() + lba * 512, buffer, std::size_t{count} * 512);
-    return true;
-  }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 1; }
-  bool IsRemoved() const override { return false; }
-
-  std::vector<std::uint8_t> data;
-  std::uint64_t writeFirst = 0, writeEnd = 0;
-  std::uint64_t strayWrites = 0;
 };
 
 struct MemoryCloneOutcome {
