@@ -2,7 +2,8 @@
 # The main job on a built-in default: a sample source disk made and filled by the system's
 # tools (MBR: FAT32, NTFS, exFAT and an extended partition holding FAT16, FAT12 and ext4)
 # with one unreadable sector is cloned by kestovar-clone onto a blank, larger image, and
-# the result is judged by the system's own tools: fsck.fat -n on every FAT partition,
+# the result is judged by the system's own tools: fsck.fat -n on every FAT partition
+# (which must print nothing but its summary),
 # ntfsfix -n on the NTFS one, sfdisk -d on the table, and the file trees as mtools and
 # The Sleuth Kit read them.
 # Usage: tools/demo.sh [WORK_DIR]   (default build/demo)
@@ -46,6 +47,17 @@ check() {  # label command...: runs a checker, shows its output, counts a failur
   [ "$rc" -eq 0 ] || failed=$((failed + 1))
 }
 
+fsck_fat_silent() {  # image: fsck.fat -n finds nothing to note, not even what it calls no error
+  local report rc=0
+  report=$(fsck.fat -n "$1" 2>&1) || rc=$?
+  printf '%s\n' "$report"
+  [ "$rc" -eq 0 ] || return "$rc"
+  if printf '%s\n' "$report" | grep -Ev '^fsck\.fat [0-9.]+ \(|: [0-9]+ files?, [0-9]+/[0-9]+ clusters$' | grep -q .; then
+    echo "fsck.fat noted more than its summary"
+    return 1
+  fi
+}
+
 echo; echo "=== sfdisk -d mbr.img"
 sfdisk -d "$source" | grep -v '^device:'
 echo; echo "=== sfdisk -d destination.img"
@@ -64,9 +76,7 @@ while read -r number start size kind; do
   extract "$destination" "$start" "$size" "$work/d.part"
   case $kind in
     fat*)
-      # A rebuilt FAT32 volume leaves its FSInfo free count for the system to work out,
-      # which fsck.fat notes without calling it an error.
-      check "fsck.fat -n (partition $number, ${kind^^}, rebuilt)" fsck.fat -n "$work/d.part"
+      check "fsck.fat -n (partition $number, ${kind^^}, rebuilt)" fsck_fat_silent "$work/d.part"
       tree=fat ;;
     ntfs)
       check "ntfsfix -n (partition $number, NTFS)" ntfsfix -n "$work/d.part"

@@ -31,11 +31,14 @@
 #endif
 
 #include "base/format.h"
+#include "common/files/settings.h"
+#include "common/system/product_version.h"
 #include "common/texts/language_list.h"
 #include "common/texts/message_text.h"
 #include "base/utf8_text.h"
 #include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
+#include "engine/plan/partition_number.h"
 #include "engine/copy/clone_result.h"
 #include "engine/disk_clone_run.h"
 #include "engine/boot/first_boot_loader.h"
@@ -108,6 +111,7 @@ const char kUsage[] =
     "  --dock-log FILE    write every copy the dock made and every write to DESTINATION\n"
     "                     through the computer to FILE, in sectors\n"
     "  --help             show this text\n"
+    "  --version          show the product and its version\n"
     "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
     "  error, 3 refused before anything was written, 4 failed during the clone,\n"
     "  130 cancelled (Ctrl-C, SIGHUP or SIGTERM).\n";
@@ -122,6 +126,7 @@ struct Options {
   std::string dockLog;
   bool yes = false;
   bool help = false;
+  bool version = false;
   std::vector<const char*> paths;
 };
 
@@ -175,6 +180,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--yes" || arg == "-y") {
       options.yes = true;
     } else if (arg == "--sector-size") {
@@ -206,7 +213,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
   }
   if (!options.dock && (options.dockFault != EmulatedDockFault::kNone || !options.dockLog.empty()))
     return UsageError("--dock-fault and --dock-log need --dock");
-  if (!options.help && options.paths.size() != 2) {
+  if (!options.help && !options.version && options.paths.size() != 2) {
     return UsageError(options.paths.size() < 2 ? "SOURCE and DESTINATION are needed" : "too many arguments");
   }
   return kExitOk;
@@ -225,19 +232,23 @@ const char* KindName(std::uint8_t kind) {
   }
 }
 
+// Partitions by the numbers the system's tools give them (sfdisk, /dev/sdX5), which a
+// user compares against; beside them the run's own index, which counts logical
+// partitions on from the primaries.
 void PrintLayout(const char* role, const char* path, const clPartitionEntryList& list) {
   static const char* const kStyles[] = {"no partition table", "MBR", "GPT"};
   const std::uint8_t style = list.layout.partitionStyle;
   std::printf("%s %s: %" PRIu64 " sectors of %u bytes, %s\n", role, path, list.layout.totalSectors,
               list.layout.bytesPerSector, style <= kStyleGpt ? kStyles[style] : "unknown table");
-  std::printf("  %-5s %12s %12s %-6s %s\n", "index", "start", "length", "type", "kind");
+  std::printf("  %-6s %-5s %12s %12s %-6s %s\n", "number", "index", "start", "length", "type", "kind");
   for (const auto& entry : list.entries) {
     if (entry->entryKind != EntryKind::Partition) continue;
     // The kind of a planned entry is its source's.
     const std::uint8_t kind = entry->linkedSource != nullptr ? entry->linkedSource->fsKind : entry->fsKind;
     char type[8] = "GPT";
     if (style != kStyleGpt) std::snprintf(type, sizeof type, "0x%02X", entry->typeByte);
-    std::printf("  %-5u %12" PRIu64 " %12" PRIu64 " %-6s %s\n", entry->partitionIndex + 1, entry->start,
+    std::printf("  %-6u %-5u %12" PRIu64 " %12" PRIu64 " %-6s %s\n",
+                SystemPartitionNumber(list.layout, entry->partitionIndex), entry->partitionIndex + 1, entry->start,
                 entry->length, type, KindName(kind));
   }
 }
@@ -306,7 +317,7 @@ struct ProgressView {
       if (copy == nullptr || copy->step.get() != step) continue;
       if (copy->process && copy->process->source && !copy->process->source->pathBuffer.empty())
         return Utf8(copy->process->source->pathBuffer.c_str());
-      return "partition " + std::to_string(planned->entries[i]->partitionIndex + 1);
+      return "partition " + std::to_string(SystemPartitionNumber(planned->layout, planned->entries[i]->partitionIndex));
     }
     return {};
   }
@@ -520,6 +531,10 @@ int main(int argc, char** argv) {
   if (const int code = ParseOptions(argc, argv, options); code != kExitOk) return code;
   if (options.help) {
     std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::printf("kestovar-clone (%s) %s\n", kProductWord, FormatVersion(kProductVersion));
     return kExitOk;
   }
   const char* sourcePath = options.paths[0];

@@ -14,14 +14,15 @@
 
 namespace {
 
-// Our FSInfo: the signatures, and free count and next free unknown, so that the system
-// counts for itself. What the source kept elsewhere in a valid sector stays.
-void WriteFsInfo(std::span<std::uint8_t> info) {
+// Our FSInfo: the signatures, and the free count and next free cluster as the packing
+// left them, so that the system need not scan the FAT at its first mount. What the
+// source kept elsewhere in a valid sector stays.
+void WriteFsInfo(std::span<std::uint8_t> info, std::uint32_t freeClusters, std::uint32_t nextFree) {
   if (le32(info, fsinfo::kLeadSignature) != fsinfo::kLeadValue) std::fill(info.begin(), info.end(), std::uint8_t{0});
   put32(info, fsinfo::kLeadSignature, fsinfo::kLeadValue);
   put32(info, fsinfo::kStructSignature, fsinfo::kStructValue);
-  put32(info, fsinfo::kFreeCount, fsinfo::kUnknown);
-  put32(info, fsinfo::kNextFree, fsinfo::kUnknown);
+  put32(info, fsinfo::kFreeCount, freeClusters);
+  put32(info, fsinfo::kNextFree, nextFree);
   put32(info, fsinfo::kTrailSignature, fsinfo::kTrailValue);
 }
 
@@ -96,7 +97,14 @@ std::uint32_t clFat32DriveFoldersClone::WriteBootArea() {
   const std::size_t bps = d.bytesPerSector;
   const std::uint32_t infoAt = le16(area, bootsec::kFsInfoSector);
   const bool hasInfo = infoAt != 0 && infoAt < d.reservedSectors;
-  if (hasInfo) WriteFsInfo(area.subspan(infoAt * bps, bps));
+  if (hasInfo) {
+    // Clusters 2..lastCluster are the volume's; the walk packed everything it wrote
+    // below nextCluster.
+    const std::uint32_t used = destinationFat.CountUsed(2, lastCluster);
+    const std::uint32_t freeClusters = lastCluster - 1 - std::min(used, lastCluster - 1);
+    const std::uint32_t nextFree = freeClusters != 0 && nextCluster <= lastCluster ? nextCluster : fsinfo::kUnknown;
+    WriteFsInfo(area.subspan(infoAt * bps, bps), freeClusters, nextFree);
+  }
   // The backup boot sector and the FSInfo behind it, as the system looks for them.
   const std::uint32_t backup = le16(area, bootsec::kBackupBoot);
   if (backup != 0 && backup < d.reservedSectors) {

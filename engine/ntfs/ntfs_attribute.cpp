@@ -10,6 +10,8 @@ bool NtfsAttribute::Parse(std::span<std::uint8_t> from, NtfsAttribute& out) {
   out = NtfsAttribute{};
   if (from.size() < a::kCommonBytes) return false;
   const std::uint64_t length = le32(from, a::kLength);
+  // The form byte is 0 or 1; the system refuses an attribute with any other.
+  if (from[a::kNonResident] > 1) return false;
   const bool nonResident = from[a::kNonResident] != 0;
   const std::uint64_t header = nonResident ? a::kNonResidentBytes : a::kResidentBytes;
   if (length < header || length > from.size()) return false;
@@ -81,10 +83,16 @@ bool NtfsAttributeWalk::Next(NtfsAttribute& out) {
     result_ = NTFS_OK;
     return false;
   }
-  if (!NtfsAttribute::Parse(record_.subspan(offset_, end_ - offset_), out)) {
+  // The system finds attributes by walking the sorted list: one out of order, or of no
+  // type at all, is a record it cannot read, and copying it would hand it one.
+  const std::uint32_t type = le32(record_, offset_);
+  if (type == 0 || type % a::kTypeStep != 0 || type < lastType_ ||
+      !NtfsAttribute::Parse(record_.subspan(offset_, end_ - offset_), out)) {
+    out = NtfsAttribute{};
     done_ = true;
     return false;
   }
+  lastType_ = type;
   offset_ += out.length();  // at least a header's length: the walk always advances
   return true;
 }

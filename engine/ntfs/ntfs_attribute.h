@@ -53,6 +53,7 @@ private:
   std::span<std::uint8_t> record_;
   std::uint32_t offset_ = 0;
   std::uint32_t end_ = 0;  // the record's bytes in use
+  std::uint32_t lastType_ = 0;
   std::uint32_t result_;
   bool done_ = false;
 };

@@ -64,6 +64,9 @@ constexpr std::uint32_t kEndMarkerBytes = 8;  // kEnd and 4 zero bytes
 constexpr std::uint64_t kNoClusters = ~std::uint64_t{0};
 constexpr std::uint64_t kVcnLimit = std::uint64_t{1} << 48;
 constexpr std::uint32_t kAlign = 8;
+// Every attribute type is a multiple of this; a record lists its attributes by type,
+// lowest first.
+constexpr std::uint32_t kTypeStep = 0x10;
 }  // namespace attr
 
 // Attribute types the engine handles.

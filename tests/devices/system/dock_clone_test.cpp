@@ -11,6 +11,7 @@
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk.h"
 #include "tests/engine/boot/boot_area_fixture.h"
+#include "tests/support/fsck_fat_report.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 #include "tests/devices/system/system_fixture.h"
@@ -67,16 +68,17 @@ protected:
     ASSERT_EQ(glue->DockList()->DockCount(), 1);
   }
 
-  // Bay A planned onto bay B and cloned by the run through the dock list; its message number.
-  std::uint32_t CloneBayAOntoBayB() {
+  // Bay A planned onto bay B and cloned by the run through the dock list; its message
+  // number. The source's row label: "USB-A" where the chip told the bays apart, "USB"
+  // where it could not.
+  std::uint32_t CloneBayAOntoBayB(const std::u16string& sourceLabel) {
     clKestovarDeviceList* docks = glue->DockList();
     clSectorDisk* source = docks->FindDiskByNumber(2);
     clSectorDisk* destination = docks->FindDiskByNumber(3);
     EXPECT_TRUE(source && destination);
     if (!source || !destination) return ~0u;
-    // Bay A where the chip letters its bays, else a bay not known yet.
     const std::u16string label = docks->BusLabel(static_cast<clDisk*>(source));
-    EXPECT_TRUE(label == u"USB-A" || label == u"USB") << std::string(label.begin(), label.end());
+    EXPECT_EQ(label, sourceLabel) << std::string(label.begin(), label.end());
     EXPECT_EQ(SetUpClone(*source, *destination, sourceList_, planned_).status, CloneSetupStatus::kPlanned);
     EXPECT_EQ(planned_.layout.diskNumber, 3u);
     clDiskCloneRun run(*docks, sourceList_, planned_);
@@ -97,7 +99,7 @@ protected:
 TEST_F(DockClone, BayAIsClonedOntoBayBAndChecksClean) {
   const std::string before = Tool("sha256sum < '" + SourcePath() + "'");
   ASSERT_NO_FATAL_FAILURE(PlugAndFind({}));
-  ASSERT_EQ(CloneBayAOntoBayB(), 0u);
+  ASSERT_EQ(CloneBayAOntoBayB(u"USB-A"), 0u);
   glue.reset();
   EXPECT_EQ(os::sim::OpenDeviceHandles(), 0u);
   EXPECT_EQ(Tool("sha256sum < '" + SourcePath() + "'"), before) << "the source is never written";
@@ -112,6 +114,7 @@ TEST_F(DockClone, BayAIsClonedOntoBayBAndChecksClean) {
   int status = -1;
   const std::string report = Tool("fsck.fat -n '" + volume + "'", &status);
   EXPECT_EQ(status, 0) << report;
+  EXPECT_TRUE(kvtest::FsckFatSaysOnlyItsSummary(report)) << report;
   const std::string hello = Tool("MTOOLS_SKIP_CHECK=1 mtype -i '" + volume + "' ::/DOCS/DEEP/AGAIN.TXT");
   EXPECT_EQ(hello, "the source bay\n");
   const std::string listing = Tool("MTOOLS_SKIP_CHECK=1 mdir -i '" + volume + "' ::/DOCS");
@@ -146,7 +149,7 @@ TEST_F(DockClone, PullingBayBOutDuringTheCopyEndsTheRunWithAWriteFailure) {
     const auto low = static_cast<std::uint32_t>(lba), high = static_cast<std::uint32_t>(lba >> 32);
     return write ? image->WriteSectors(low, high, buffer, count / 512) : image->ReadSectors(low, high, buffer, count / 512);
   };
-  EXPECT_EQ(CloneBayAOntoBayB(), kMsgWriteFailed);
+  EXPECT_EQ(CloneBayAOntoBayB(u"USB"), kMsgWriteFailed);
   EXPECT_EQ(writes, kPulledAtWrite);
   // Nothing reaches the destination after the failure.
   bool failed = false;

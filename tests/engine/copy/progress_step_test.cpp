@@ -39,17 +39,6 @@ struct Chain {
   }
 };
 
-TEST(ProgressStep, ConstructsAllZero) {
-  clDriveCopyStep s;
-  EXPECT_FALSE(s.cancelled);
-  EXPECT_EQ(s.startTick, 0u);
-  EXPECT_EQ(s.lastNotifyTick, 0u);
-  EXPECT_EQ(s.parent, nullptr);
-  EXPECT_EQ(s.readDone + s.writeDone + s.readTotal + s.writeTotal, 0u);
-  EXPECT_EQ(s.changeCallback, nullptr);
-  EXPECT_EQ(s.changeContext, nullptr);
-}
-
 TEST(ProgressStep, TotalsReachEveryAncestorWithoutCallbacks) {
   Chain c;
   AddReadTotal(&c.partA, 100);

@@ -27,6 +27,9 @@ struct TreeCase {
   bool withExcludedEntries;  // the volume carries the root entries a clone leaves out
   bool dock = false;         // the dock copies the files' data between its bays
   std::uint32_t sectorSize = 512;
+  // What fsck.fat says of the layout the destination keeps from the source (a reserved
+  // area without room for a backup boot sector), which it says of the source too.
+  const char* layoutNote = nullptr;
 };
 
 // The source's tree as the destination should show it: a copy with the excluded root
@@ -82,6 +85,31 @@ void ExpectPackedInWalkOrder(const std::filesystem::path& image, bool clusterRoo
   EXPECT_EQ(kvtest::ReportNumber(report, R"(files, (\d+)/)"), next - 2) << report;
 }
 
+// The FSInfo sector and its copy behind the backup boot sector hold the free count
+// fsck.fat counts and, as the next free cluster, the first one after the packed data.
+void ExpectExactFsInfo(const std::filesystem::path& image, const std::string& fsckReport) {
+  const std::vector<std::uint8_t> bytes = kvtest::ReadFileBytes(image);
+  ASSERT_GE(bytes.size(), 512u);
+  const auto u16 = [&](std::size_t at) { return std::uint32_t{bytes.at(at)} | std::uint32_t{bytes.at(at + 1)} << 8; };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const std::size_t bps = u16(11);
+  const std::size_t info = u16(48), backup = u16(50), reserved = u16(14);
+  ASSERT_NE(info, 0u);
+  std::vector<std::size_t> sectors = {info};
+  if (backup != 0 && backup + info < reserved) sectors.push_back(backup + info);
+  const auto used = kvtest::ReportNumber(fsckReport, R"(files, (\d+)/)");
+  const auto total = kvtest::ReportNumber(fsckReport, R"(files, \d+/(\d+) clusters)");
+  ASSERT_TRUE(used && total) << fsckReport;
+  for (const std::size_t sector : sectors) {
+    SCOPED_TRACE("FSInfo in sector " + std::to_string(sector));
+    const std::size_t at = sector * bps;
+    EXPECT_EQ(u32(at), 0x41615252u);
+    EXPECT_EQ(u32(at + 484), 0x61417272u);
+    EXPECT_EQ(u32(at + 488), *total - *used);
+    EXPECT_EQ(u32(at + 492), *used + 2);  // the data is packed from cluster 2 on
+  }
+}
+
 class FatTreeClone : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(FatTreeClone, GivesTheSameTreePackedFromTheFirstCluster) {
@@ -113,7 +141,17 @@ TEST_P(FatTreeClone, GivesTheSameTreePackedFromTheFirstCluster) {
   EXPECT_EQ(kvtest::FileDigest(source), before);
 
   std::string report;
-  EXPECT_TRUE(kvtest::FsckClean(destination, &report)) << report;
+  if (c.layoutNote == nullptr) {
+    EXPECT_TRUE(kvtest::FsckClean(destination, &report)) << report;
+  } else {
+    std::string sourceReport;
+    kvtest::FsckClean(source, &sourceReport);
+    ASSERT_NE(sourceReport.find(c.layoutNote), std::string::npos) << sourceReport;
+    kvtest::FsckClean(destination, &report);
+    EXPECT_TRUE(kvtest::FsckFatSaysOnlyItsSummary(kvtest::WithoutLines(report, {c.layoutNote, "no space for creating"})))
+        << report;
+  }
+  if (c.bits == 32) ExpectExactFsInfo(destination, report);
   const auto listing = [](const std::filesystem::path& image) {
     return kvtest::WithoutLines(Mtool("mdir -/ -a", image, "::/"), {"bytes free"});
   };
@@ -142,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatTreeClone,
                          ::testing::Values(TreeCase{"fat12_floppy", 12, true}, TreeCase{"fat12", 12, true},
                                            TreeCase{"fat16", 16, true}, TreeCase{"fat16_fullroot", 16, false},
                                            TreeCase{"fat32_512", 32, true}, TreeCase{"fat32_4k", 32, true},
-                                           TreeCase{"fat32_8k", 32, true}, TreeCase{"fat32_r2", 32, true},
+                                           TreeCase{"fat32_8k", 32, true}, TreeCase{"fat32_r2", 32, true, false, 512, "There is no backup boot sector."},
                                            TreeCase{"fat16_4k", 16, true, false, 4096},
                                            TreeCase{"fat16_dock", 16, true, true},
                                            TreeCase{"fat32_512_dock", 32, true, true}),

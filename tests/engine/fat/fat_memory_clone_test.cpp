@@ -105,8 +105,9 @@ TEST_P(FatReservedArea, HoldsFsInfoAndTheBackupOnlyWhereThereIsRoom) {
   const auto info = rig.Sector(1);
   EXPECT_EQ(std::memcmp(info.data(), "RRaA", 4), 0);
   EXPECT_EQ(std::memcmp(info.data() + 484, "rrAa", 4), 0);
-  EXPECT_EQ(le32(info, 488), 0xFFFFFFFFu);  // free count unknown
-  EXPECT_EQ(le32(info, 492), 0xFFFFFFFFu);
+  // The root (cluster 2) and the file (cluster 3) are all that is used.
+  EXPECT_EQ(le32(info, 488), rig.DataClusters() - 2);
+  EXPECT_EQ(le32(info, 492), 4u);
   EXPECT_EQ(le32(info, 508), 0xAA550000u);
   if (c.backupAt != 0) {
     EXPECT_EQ(rig.Sector(6), rig.Sector(0));

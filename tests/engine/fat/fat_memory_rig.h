@@ -59,6 +59,11 @@ public:
   std::uint32_t ClusterBytes() const { return Sector(0)[13] * kSector; }
   std::uint64_t RootSector() const { return Field16(14) + std::uint64_t{Sector(0)[16]} * FatSectors(); }
   std::uint64_t DataSector() const { return RootSector() + (Field16(17) * 32 + kSector - 1) / kSector; }
+  // The clusters the destination's boot record gives its data area.
+  std::uint32_t DataClusters() const {
+    const std::uint64_t total = Field16(19) != 0 ? Field16(19) : Field32(32);
+    return static_cast<std::uint32_t>((total - DataSector()) / Sector(0)[13]);
+  }
   std::uint32_t Fat(std::uint32_t k) const {
     const std::uint64_t fat = (kDestinationStart + Field16(14)) * kSector;
     if (Bits() == 12) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/engine/volume/tool_volumes.h"
+#include "tests/support/fsck_fat_report.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,12 +76,12 @@ inline FatReport ReadFatReport(const std::filesystem::path& image) {
   return r;
 }
 
-// fsck.fat -n: exit status 0 and its whole report.
+// fsck.fat -n: exit status 0 and nothing but its summary; report gets its whole output.
 inline bool FsckClean(const std::filesystem::path& image, std::string* report = nullptr) {
   int status = -1;
   const std::string text = RunCapture(std::string(kMtoolsEnv) + "fsck.fat -n " + Quoted(image.string()), &status);
   if (report != nullptr) *report = text;
-  return status == 0;
+  return status == 0 && FsckFatSaysOnlyItsSummary(text);
 }
 
 inline std::string Mtool(const std::string& command, const std::filesystem::path& image, const std::string& args,

@@ -29,7 +29,7 @@ struct Directory {
                                IndexBlock(1, {FileEntry(Ref(43, 2), Key(u"c")), EndEntry()})};
   std::uint32_t rootRecordBytes = 4096;
   Bytes bitmap = {0x03, 0, 0, 0, 0, 0, 0, 0};
-  NonResidentSpec allocation;
+  NonResidentAttributeFixture allocation;
   bool withBitmap = true;
   std::function<void(Bytes&)> mutateRoot;
 
@@ -42,7 +42,7 @@ struct Directory {
   }
 
   void Put(MemoryVolume& v) const {
-    RecordSpec d;
+    RecordFixture d;
     d.number = 40;
     d.flags = 0x03;
     d.attributes.push_back(Resident(0x30, u"", FileNameValue(Ref(5, 5), u"dir", 1, 0x10000000)));

@@ -19,8 +19,8 @@ constexpr std::uint64_t kExtRef = Ref(31, 5);
 
 // A file whose data lies in two parts: VCNs 0-3 in the base record, 4-7 in record 31.
 struct SplitFile {
-  RecordSpec base, ext;
-  NonResidentSpec first, second;
+  RecordFixture base, ext;
+  NonResidentAttributeFixture first, second;
   std::vector<Bytes> listEntries;
   bool listNonResident = false;
   std::uint64_t listCluster = 150;
@@ -52,11 +52,11 @@ struct SplitFile {
   }
 
   void Put(MemoryVolume& v) const {
-    RecordSpec b = base;
+    RecordFixture b = base;
     const Bytes list = List();
     b.attributes.push_back(Resident(0x10, u"", Bytes(48, 0x10)));
     if (listNonResident) {
-      NonResidentSpec l;
+      NonResidentAttributeFixture l;
       l.type = 0x20;
       l.highest = 0;
       l.runs = WideRuns({{1, listCluster}});
@@ -70,9 +70,9 @@ struct SplitFile {
     b.attributes.push_back(Resident(0x30, u"", FileNameValue(Ref(5, 5), u"split.bin")));
     b.attributes.push_back(NonResident(first));
     v.PutRecord(b);
-    RecordSpec e = ext;
+    RecordFixture e = ext;
     e.attributes.push_back(NonResident(second));
-    NonResidentSpec named;
+    NonResidentAttributeFixture named;
     named.name = u"s";
     e.attributes.push_back(NonResident(named));
     v.PutRecord(e);
@@ -148,7 +148,7 @@ TEST(NtfsLoadFile, RecordsThatAreNotFilesHereAreNotFound) {
   MemoryVolume v;
   SplitFile f;
   f.Put(v);
-  RecordSpec free;
+  RecordFixture free;
   free.number = 40;
   free.flags = 0;
   v.PutRecord(free);
@@ -278,14 +278,14 @@ TEST(NtfsAttributeExtents, PartsThatDoNotAddUpAreFormatErrors) {
 
 // Record 0 of an MFT in two pieces: records 0-63 at cluster 4, 64-127 at cluster 300.
 void PutSplitMft(MemoryVolume& v, bool withSecondPart) {
-  RecordSpec mft;
+  RecordFixture mft;
   mft.number = 0;
   mft.attributes.push_back(Resident(0x10, u"", Bytes(48, 0)));
   if (withSecondPart) {
     mft.attributes.push_back(Resident(0x20, u"", Concat({AttributeListEntry(0x80, 0, Ref(0, 1)),
                                                          AttributeListEntry(0x80, 16, Ref(1, 1))})));
   }
-  NonResidentSpec data;
+  NonResidentAttributeFixture data;
   data.highest = 15;
   data.runs = WideRuns({{16, MemoryVolume::kMftCluster}});
   data.allocated = (withSecondPart ? 32 : 16) * 4096;
@@ -293,16 +293,16 @@ void PutSplitMft(MemoryVolume& v, bool withSecondPart) {
   mft.attributes.push_back(NonResident(data));
   v.PutRecord(mft);
   if (!withSecondPart) return;
-  RecordSpec ext;
+  RecordFixture ext;
   ext.number = 1;
   ext.base = Ref(0, 1);
-  NonResidentSpec later;
+  NonResidentAttributeFixture later;
   later.lowest = 16;
   later.highest = 31;
   later.runs = WideRuns({{16, 300}});
   ext.attributes.push_back(NonResident(later));
   v.PutRecord(ext);
-  RecordSpec far;
+  RecordFixture far;
   far.number = 100;
   Bytes r = BuildRecord(far);
   Protect(r, 48);
@@ -351,7 +351,7 @@ TEST(MftReadAhead, RecordsInOrderShareOneReadThatStopsAtTheCountedRecords) {
   for (const Case c : {Case{64, 0, 1, 128}, Case{10, 0, 1, 20}, Case{10, 2, 11, 40}}) {
     MemoryVolume v;
     for (std::uint32_t n = 0; n < MemoryVolume::kMftRecords; ++n) {
-      RecordSpec r;
+      RecordFixture r;
       r.number = n;
       r.sequence = static_cast<std::uint16_t>(n + 1);
       v.PutRecord(r);

@@ -41,12 +41,12 @@ struct Layout {
   Layout() {
     listValue = Concat({AttributeListEntry(0x10, 0, kBase), AttributeListEntry(0x80, 0, kBase),
                         AttributeListEntry(0x80, 2, Ref(31, 1)), AttributeListEntry(0x80, 0, Ref(31, 1), u"ads")});
-    NonResidentSpec first;
+    NonResidentAttributeFixture first;
     first.highest = 1;
     first.runs = WideRuns({{1, 100}, {1, kSparse}});
     first.allocated = 4 * 4096;
     first.dataSize = first.initialized = 3 * 4096 + 5;
-    RecordSpec b;
+    RecordFixture b;
     b.number = 30;
     b.attributes = {Resident(0x10, u"", Bytes(48, 1)), Resident(0x20, u"", listValue),
                     Resident(0x80, u"meta", Bytes(10, 2)), NonResident(first)};
@@ -55,17 +55,17 @@ struct Layout {
     data = named + b.attributes[2].size();
     base = BuildRecord(b);
 
-    NonResidentSpec second;
+    NonResidentAttributeFixture second;
     second.lowest = 2;
     second.highest = 3;
     second.runs = WideRuns({{2, 120}});
-    NonResidentSpec ads;
+    NonResidentAttributeFixture ads;
     ads.name = u"ads";
     ads.highest = 0;
     ads.runs = WideRuns({{1, 130}});
     ads.allocated = 4096;
     ads.dataSize = ads.initialized = 100;
-    RecordSpec e;
+    RecordFixture e;
     e.number = 31;
     e.base = kBase;
     e.attributes = {NonResident(second), NonResident(ads)};
@@ -74,13 +74,13 @@ struct Layout {
     const std::uint64_t dirRef = Ref(40, 1);
     block = IndexBlock(0, {FileEntry(Ref(41, 1), FileNameValue(dirRef, u"alpha")),
                            FileEntry(Ref(42, 1), FileNameValue(dirRef, u"beta")), EndEntry()});
-    NonResidentSpec alloc;
+    NonResidentAttributeFixture alloc;
     alloc.type = 0xA0;
     alloc.name = u"$I30";
     alloc.highest = 0;
     alloc.runs = WideRuns({{1, 60}});
     alloc.allocated = alloc.dataSize = alloc.initialized = 4096;
-    RecordSpec d;
+    RecordFixture d;
     d.number = 40;
     d.flags = 0x03;
     d.attributes = {Resident(0x90, u"$I30", IndexRootValue(4096, 1, {EndEntry(0x03, 0)}, true)), NonResident(alloc),
@@ -173,6 +173,10 @@ TEST(NtfsMutations, EachBrokenFieldIsAFormatError) {
       {"run list offset inside the header", [](Layout& l) { Put(l.base, l.data + 32, 40, 2); }},
       {"lowest VCN above highest", [](Layout& l) { Put(l.base, l.data + 16, 5, 8); }},
       {"highest VCN past 48 bits", [](Layout& l) { Put(l.base, l.data + 24, std::uint64_t{1} << 50, 8); }},
+      {"attribute of type 0", [](Layout& l) { Put(l.base, l.std, 0, 4); }},
+      {"attribute type between the types", [](Layout& l) { Put(l.base, l.named, 0x81, 4); }},
+      {"attributes out of type order", [](Layout& l) { Put(l.base, l.list, 0x90, 4); }},
+      {"form byte neither resident nor non-resident", [](Layout& l) { l.base[l.data + 8] = 2; }},
       // Run lists.
       {"runs to the attribute's end",
        [](Layout& l) { std::fill(l.base.begin() + l.data + 64 + 9, l.base.begin() + l.data + 80, 0x01); }},
@@ -386,6 +390,11 @@ TEST_F(CloneOverCorruptVolume, AnEntryLeadingBackToTheRootEndsTheWalk) {
   const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(cyclic);
   EXPECT_EQ(out.result, CLONE_OK);
   EXPECT_EQ(out.strayWrites, 0u);
+  if (kvtest::HaveTools({"ntfsfix"})) {
+    kvtest::TempDir scratch;
+    std::string why;
+    EXPECT_TRUE(kvtest::NtfsCloneAccepted(cyclic, out, scratch / "destination.img", &why)) << why;
+  }
 }
 
 // Folders nested past the longest path the clone names: a format error, not an overrun.
@@ -404,9 +413,12 @@ TEST(CloneOverDeepVolume, APathTooLongForTheBufferEndsTheClone) {
   EXPECT_EQ(out.strayWrites, 0u);
 }
 
-// Bytes of each structure set to a few values in turn: a result every time, no write
-// outside the destination, nothing the sanitized build reports.
-TEST_F(CloneOverCorruptVolume, SweepsOverTheStructuresEndInAResult) {
+// Bytes of each structure set to a few values in turn: either a clone whose destination
+// ntfsfix accepts, or the failure's result code; never a write outside the destination,
+// nothing the sanitized build reports.
+TEST_F(CloneOverCorruptVolume, SweepsOverTheStructuresEndInACheckedCloneOrAResult) {
+  if (!kvtest::HaveTools({"ntfsfix"})) GTEST_SKIP() << "ntfsfix missing";
+  kvtest::TempDir scratch;
   struct Range {
     const char* what;
     std::size_t from, count, stride;
@@ -425,6 +437,11 @@ TEST_F(CloneOverCorruptVolume, SweepsOverTheStructuresEndInAResult) {
         const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(broken);
         ASSERT_TRUE(IsCloneResult(out.result)) << range.what << " +" << at - range.from << ": " << out.result;
         ASSERT_EQ(out.strayWrites, 0u) << range.what << " +" << at - range.from;
+        if (out.result != CLONE_OK) continue;
+        std::string why;
+        EXPECT_TRUE(kvtest::NtfsCloneAccepted(broken, out, scratch / "destination.img", &why))
+            << range.what << " +" << at - range.from << " = " << int(value) << ": the clone succeeded but ntfsfix says\n"
+            << why;
       }
     }
   }

@@ -35,14 +35,15 @@ constexpr std::uint64_t kNoVcn = ~std::uint64_t{0};
 
 // A run list with fixed-width fields (4-byte length, 4-byte signed offset, none when
 // sparse): valid, and deliberately not the minimal form our encoder writes.
-struct RunSpec {
+// One run of such a list: `length` clusters from cluster `start`.
+struct DataRunFixture {
   std::uint64_t length;
   std::uint64_t start;  // kSparse for a hole
 };
-inline Bytes WideRuns(std::initializer_list<RunSpec> runs) {
+inline Bytes WideRuns(std::initializer_list<DataRunFixture> runs) {
   Bytes b;
   std::int64_t previous = 0;
-  for (const RunSpec& r : runs) {
+  for (const DataRunFixture& r : runs) {
     const std::size_t at = b.size();
     if (r.start == kSparse) {
       b.push_back(0x04);
@@ -75,7 +76,8 @@ inline Bytes Resident(std::uint32_t type, std::u16string_view name, const Bytes&
   return a;
 }
 
-struct NonResidentSpec {
+// The header fields of a non-resident attribute that NonResident builds.
+struct NonResidentAttributeFixture {
   std::uint32_t type = 0x80;
   std::u16string_view name;
   std::uint64_t lowest = 0;
@@ -84,7 +86,7 @@ struct NonResidentSpec {
   std::uint64_t allocated = 0, dataSize = 0, initialized = 0;
   std::uint16_t id = 0;
 };
-inline Bytes NonResident(const NonResidentSpec& s) {
+inline Bytes NonResident(const NonResidentAttributeFixture& s) {
   const std::size_t nameAt = 64;
   const std::size_t runsAt = Round8(nameAt + 2 * s.name.size());
   Bytes a(Round8(runsAt + s.runs.size()), 0);
@@ -139,7 +141,8 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-struct RecordSpec {
+// The FILE record that BuildRecord builds: its header fields and attributes.
+struct RecordFixture {
   std::uint32_t number = 0;
   std::uint16_t sequence = 1;
   std::uint16_t flags = 0x01;
@@ -150,7 +153,7 @@ struct RecordSpec {
 
 // The record as it lies in memory once its update sequence is applied: the array holds the
 // blocks' true last bytes, which Protect moves out to disk form.
-inline Bytes BuildRecord(const RecordSpec& s, std::uint32_t size = 1024) {
+inline Bytes BuildRecord(const RecordFixture& s, std::uint32_t size = 1024) {
   Bytes r(size, 0);
   std::memcpy(r.data(), "FILE", 4);
   const std::uint32_t count = size / 512 + 1;
@@ -281,7 +284,7 @@ public:
   std::uint8_t* RecordAt(std::uint32_t number) { return Cluster(kMftCluster) + std::size_t{number} * 1024; }
 
   // Writes the record in its on-disk form.
-  void PutRecord(const RecordSpec& s) { PutRecordBytes(s.number, BuildRecord(s)); }
+  void PutRecord(const RecordFixture& s) { PutRecordBytes(s.number, BuildRecord(s)); }
   void PutRecordBytes(std::uint32_t number, Bytes r, bool protect = true) {
     if (protect) Protect(r, Get(r, 4, 2));
     std::memcpy(RecordAt(number), r.data(), r.size());

@@ -17,6 +17,7 @@
 #include "tests/support/image_clone_rig.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vector_disk.h"
 
 namespace kvtest {
 
@@ -31,46 +32,10 @@ public:
   }
 };
 
-// A disk held in memory. Writes outside [writeFirst, writeEnd) are refused and counted.
-class VectorDisk : public clSectorDisk {
-public:
-  explicit VectorDisk(std::vector<std::uint8_t> bytes) : data(std::move(bytes)) { data.resize(data.size() / 512 * 512); }
-  bool GetGeometry(std::uint32_t& heads, std::uint32_t& perTrack) override {
-    heads = 255;
-    perTrack = 63;
-    return true;
-  }
-  std::uint32_t GetSectorSize() override { return 512; }
-  std::uint64_t GetSectorCount() override { return data.size() / 512; }
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
-    if (lba > GetSectorCount() || count > GetSectorCount() - lba) return false;
-    std::memcpy(buffer, data.data() + lba * 512, std::size_t{count} * 512);
-    return true;
-  }
-  bool WriteSectors(std::uint32_t low, std::uint32_t high, const void* buffer, std::uint32_t count) override {
-    const std::uint64_t lba = (std::uint64_t{high} << 32) | low;
-    if (lba < writeFirst || lba > writeEnd || count > writeEnd - lba) {
-      ++strayWrites;
-      return false;
-    }
-    std::memcpy(data.data() + lba * 512, buffer, std::size_t{count} * 512);
-    return true;
-  }
-  void CloseDevice() override {}
-  bool ClearDriveLayout(std::uint32_t) override { return false; }
-  bool WriteDriveLayout(std::uint32_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override { return false; }
-  std::int32_t DiskNumber() const override { return 1; }
-  bool IsRemoved() const override { return false; }
-
-  std::vector<std::uint8_t> data;
-  std::uint64_t writeFirst = 0, writeEnd = 0;
-  std::uint64_t strayWrites = 0;
-};
-
 struct MemoryCloneOutcome {
   std::uint32_t result = 0;
   std::uint64_t strayWrites = 0;  // on the source, or outside the destination partition
+  std::vector<std::uint8_t> destination;  // the destination partition's bytes afterwards
 };
 
 // The clone of a volume image held in memory onto a partition at LBA 64 of a memory disk.
@@ -101,7 +66,25 @@ inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) 
   out.result = clone.Prepare();
   if (out.result == CLONE_OK) out.result = clone.Run();
   out.strayWrites = source.strayWrites + target.strayWrites;
+  out.destination.assign(target.data.begin() + static_cast<std::ptrdiff_t>(kAt * 512),
+                         target.data.begin() + static_cast<std::ptrdiff_t>((kAt + length) * 512));
   return out;
+}
+
+// What the system's checker says of a clone that succeeded: true when the destination
+// is a sector-by-sector copy of the source, or when ntfsfix -n accepts it (why holds its
+// report otherwise).
+inline bool NtfsCloneAccepted(const std::vector<std::uint8_t>& source, const MemoryCloneOutcome& clone,
+                              const std::filesystem::path& scratch, std::string* why = nullptr) {
+  if (clone.destination.size() == source.size() / 512 * 512 &&
+      std::equal(clone.destination.begin(), clone.destination.end(), source.begin())) {
+    return true;
+  }
+  if (!WriteFileBytes(scratch, clone.destination)) return false;
+  int status = -1;
+  const std::string report = RunCapture("ntfsfix -n " + ShellQuoted(scratch.string()) + " 2>&1", &status);
+  if (why != nullptr) *why = report;
+  return status == 0;
 }
 
 inline std::string Md5Of(const std::filesystem::path& path) {

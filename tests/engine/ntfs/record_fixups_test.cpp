@@ -15,7 +15,7 @@ using namespace kvtest::ntfsb;
 
 // A record whose blocks end in distinct values, so a misplaced restore shows.
 Bytes DistinctRecord(std::uint32_t size) {
-  RecordSpec s;
+  RecordFixture s;
   s.number = 7;
   s.usn = 0x4A5B;
   Bytes r = BuildRecord(s, size);
@@ -67,7 +67,7 @@ TEST(NtfsFixups, BrokenSequencesAreRefusedAndLeaveTheRecordUntouched) {
 }
 
 TEST(NtfsFileRecordCheck, AcceptsASoundRecordAndRejectsEachBrokenField) {
-  RecordSpec s;
+  RecordFixture s;
   s.number = 3;
   s.attributes.push_back(Resident(0x10, u"", Bytes(48, 0x11)));
   Bytes good = BuildRecord(s);
@@ -126,7 +126,7 @@ TEST(NtfsNewRecord, InitFileRecordLaysOutTheHeaderForEachSize) {
 }
 
 TEST(NtfsRecordReference, TakesTheStoredNumberOnlyWhenTheHeaderHasRoomForIt) {
-  RecordSpec s;
+  RecordFixture s;
   s.number = 0x123456;
   s.sequence = 0x0203;
   Bytes r = BuildRecord(s);

@@ -1,4 +1,4 @@
-// RunSpec lists: decoding against hand-laid bytes, the minimal signed form, encoding back,
+// DataRunFixture lists: decoding against hand-laid bytes, the minimal signed form, encoding back,
 // and the single-run remap.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ constexpr std::uint64_t kVolume = 1 << 20;
 
 struct Decoded {
   std::uint32_t result;
-  std::vector<RunSpec> runs;
+  std::vector<DataRunFixture> runs;
   std::uint64_t byteLength;
 };
 
@@ -30,7 +30,7 @@ Decoded DecodeBytes(Bytes attribute, std::uint64_t volumeClusters = kVolume) {
 }
 
 Bytes WithRuns(Bytes runs, std::uint64_t lowest, std::uint64_t highest, std::uint64_t dataSize = 12345) {
-  NonResidentSpec s;
+  NonResidentAttributeFixture s;
   s.lowest = lowest;
   s.highest = highest;
   s.runs = std::move(runs);
@@ -39,7 +39,7 @@ Bytes WithRuns(Bytes runs, std::uint64_t lowest, std::uint64_t highest, std::uin
   return NonResident(s);
 }
 
-bool SameRuns(const std::vector<RunSpec>& a, const std::vector<RunSpec>& b) {
+bool SameRuns(const std::vector<DataRunFixture>& a, const std::vector<DataRunFixture>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].length != b[i].length || a[i].start != b[i].start) return false;
@@ -121,15 +121,15 @@ TEST(NtfsEncodeSignedMinimal, ShortestTwosComplementForm) {
   }
 }
 
-ExtentList ListOf(const std::vector<RunSpec>& runs) {
+ExtentList ListOf(const std::vector<DataRunFixture>& runs) {
   ExtentList l;
   l.Allocate(static_cast<std::uint32_t>(runs.size()));
-  for (const RunSpec& r : runs) l.Add(r.start, r.length);
+  for (const DataRunFixture& r : runs) l.Add(r.start, r.length);
   return l;
 }
 
 TEST(NtfsRunListEncode, DecodeOfEncodeGivesTheSameRuns) {
-  const std::vector<std::vector<RunSpec>> lists = {
+  const std::vector<std::vector<DataRunFixture>> lists = {
       {{1, 0}},
       {{16, 256}},
       {{8, 0x1000}, {4, kSparse}, {2, 0xFF0}, {1, 0x106F}},
@@ -141,7 +141,7 @@ TEST(NtfsRunListEncode, DecodeOfEncodeGivesTheSameRuns) {
   for (const auto& runs : lists) {
     const ExtentList l = ListOf(runs);
     std::uint64_t vcns = 0;
-    for (const RunSpec& r : runs) vcns += r.length;
+    for (const DataRunFixture& r : runs) vcns += r.length;
     Bytes room = WithRuns({0x00}, 0, vcns - 1);
     room.resize(1024, 0xEE);
     ASSERT_TRUE(EncodeRunList(l, room));
@@ -158,7 +158,7 @@ TEST(NtfsRunListEncode, DecodeOfEncodeGivesTheSameRuns) {
 TEST(NtfsRunListEncode, ALongerListIsRefusedWhenItDoesNotFitItsRoom) {
   // The source's one wide run becomes many runs: the caller learns the new length first.
   Bytes source = WithRuns(WideRuns({{64, 1000}}), 0, 63);
-  std::vector<RunSpec> runs;
+  std::vector<DataRunFixture> runs;
   for (std::uint64_t i = 0; i < 64; ++i) runs.push_back({1, 1000 + 2 * i});
   const ExtentList l = ListOf(runs);
   NtfsAttribute a;
@@ -180,7 +180,7 @@ TEST(NtfsRunListEncode, ALongerListIsRefusedWhenItDoesNotFitItsRoom) {
 
 TEST(NtfsRunListEncode, AnAttributeWhoseNameFollowsItsRunsIsRefused) {
   // Re-encoding rewrites everything from the run list on, so a name there would be lost.
-  NonResidentSpec s;
+  NonResidentAttributeFixture s;
   s.name = u"x";
   s.highest = 0;
   s.runs = WideRuns({{1, 10}});
@@ -198,7 +198,7 @@ TEST(NtfsRunListEncode, AnAttributeWhoseNameFollowsItsRunsIsRefused) {
 TEST(NtfsRemapToSingleRun, OneRunCoveringTheSizeInWholeClusters) {
   struct Case {
     std::uint64_t start, size, initialized;
-    std::vector<RunSpec> runs;
+    std::vector<DataRunFixture> runs;
     std::uint64_t highest, allocated, initializedAfter;
   };
   const Case cases[] = {
@@ -208,7 +208,7 @@ TEST(NtfsRemapToSingleRun, OneRunCoveringTheSizeInWholeClusters) {
       {9, 0, 0, {}, kNoVcn, 0, 0},
   };
   for (const Case& c : cases) {
-    NonResidentSpec s;
+    NonResidentAttributeFixture s;
     s.lowest = 40;
     s.highest = 80;
     s.runs = WideRuns({{41, 2000}});

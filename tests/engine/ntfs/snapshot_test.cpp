@@ -33,15 +33,15 @@ void BuildVolume(MemoryVolume& v) {
   v.bootSector = kvtest::NtfsBoot(boot);
   put64(v.bootSector, 40, v.geometry.totalSectors - 1);
 
-  RecordSpec mft;
+  RecordFixture mft;
   mft.number = 0;
   mft.attributes.push_back(Resident(0x10, u"", Bytes(48, 0)));
-  NonResidentSpec data;
+  NonResidentAttributeFixture data;
   data.highest = 15;
   data.runs = WideRuns({{16, MemoryVolume::kMftCluster}});
   data.allocated = data.dataSize = data.initialized = 16 * 4096;
   mft.attributes.push_back(NonResident(data));
-  NonResidentSpec bitmap;
+  NonResidentAttributeFixture bitmap;
   bitmap.type = 0xB0;
   bitmap.highest = 2;
   bitmap.runs = WideRuns({{1, kBitmapCluster}, {1, kSparse}, {1, kBitmapCluster + 2}});
@@ -49,19 +49,19 @@ void BuildVolume(MemoryVolume& v) {
   mft.attributes.push_back(NonResident(bitmap));
   v.PutRecord(mft);
 
-  RecordSpec file;
+  RecordFixture file;
   file.number = 1;
-  NonResidentSpec index;
+  NonResidentAttributeFixture index;
   index.type = 0xA0;
   index.name = u"$I30";
   index.highest = 0;
   index.runs = WideRuns({{1, kIndexCluster}});
   index.allocated = index.dataSize = index.initialized = 4096;
-  NonResidentSpec list = index;
+  NonResidentAttributeFixture list = index;
   list.type = 0x20;
   list.name = u"";
   list.runs = WideRuns({{1, kListCluster}});
-  NonResidentSpec content = list;
+  NonResidentAttributeFixture content = list;
   content.type = 0x80;
   content.runs = WideRuns({{1, kDataCluster}});
   file.attributes = {NonResident(list), NonResident(index), NonResident(content)};
@@ -181,9 +181,9 @@ TEST_F(SnapshotCapture, ABrokenInUseRecordOrAnUnreadableVolumeGivesNoSnapshot) {
     MemoryVolume noBitmap;
     BuildVolume(noBitmap);
     // The bitmap's type changed to one nobody reads.
-    RecordSpec mft;
+    RecordFixture mft;
     mft.attributes.push_back(Resident(0x10, u"", Bytes(48, 0)));
-    NonResidentSpec data;
+    NonResidentAttributeFixture data;
     data.highest = 15;
     data.runs = WideRuns({{16, MemoryVolume::kMftCluster}});
     data.allocated = data.dataSize = data.initialized = 16 * 4096;

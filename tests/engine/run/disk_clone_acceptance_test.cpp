@@ -15,6 +15,7 @@
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk_set.h"
 #include "tests/engine/boot/boot_area_fixture.h"
+#include "tests/support/fsck_fat_report.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 
@@ -160,6 +161,7 @@ TEST_P(CloneAcceptance, ToolsFindTheSourceOnTheDestination) {
     if (p.kind.rfind("fat", 0) == 0) {
       const std::string report = Tool("fsck.fat -n " + Quote(to), &status);
       EXPECT_EQ(status, 0) << report;
+      EXPECT_TRUE(kvtest::FsckFatSaysOnlyItsSummary(report)) << report;
       const std::string want = Tree(from, "fat");
       EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
       EXPECT_NE(want.find("f Docs/A long file name.txt "), std::string::npos) << want;

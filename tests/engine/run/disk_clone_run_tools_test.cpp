@@ -26,6 +26,7 @@
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk_set.h"
 #include "tests/engine/boot/boot_area_fixture.h"
+#include "tests/support/fsck_fat_report.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/temp_dir.h"
 
@@ -131,6 +132,7 @@ TEST_F(CloneRunFromTools, WholeMbrDiskOntoALargerOne) {
       int status = -1;
       const std::string report = Tool("fsck.fat -n '" + volume.string() + "'", &status);
       EXPECT_EQ(status, 0) << report;
+      EXPECT_TRUE(kvtest::FsckFatSaysOnlyItsSummary(report)) << report;
       const std::string listing = Tool("MTOOLS_SKIP_CHECK=1 mdir -i '" + volume.string() + "' -/ ::");
       EXPECT_NE(listing.find("BIG      BIN    300000"), std::string::npos) << listing;
       EXPECT_NE(listing.find("EMPTY    TXT"), std::string::npos) << listing;

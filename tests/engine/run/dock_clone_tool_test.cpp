@@ -225,7 +225,9 @@ protected:
     std::vector<Part> parts;
     Part p;
     while (in >> p.number >> p.start >> p.size) {
-      const std::regex row("\\n  " + std::to_string(p.number) + " +" + std::to_string(p.start) + " +[0-9]+ +[^ ]+ +([^\\n]*)");
+      // The row's number is the tools' (parts.txt's), the index beside it the run's.
+      const std::regex row("\\n  " + std::to_string(p.number) + " +[0-9]+ +" + std::to_string(p.start) +
+                           " +[0-9]+ +[^ ]+ +([^\\n]*)");
       std::smatch m;
       const std::string kind = std::regex_search(out, m, row) ? std::string(m[1]) : std::string();
       p.raw = kind.find("(raw copy)") != std::string::npos;

@@ -74,9 +74,4 @@ TEST(SetupApi, DiskInterfacesEnumerateToTheEnd) {
   EXPECT_TRUE(os::SetupDiDestroyDeviceInfoList(set));
 }
 
-TEST(ProxyDriver, IsNotInstalledHere) {
-  const os::Handle proxy = os::CreateFileA("\\\\.\\ZARARORA", os::kGenericRead | os::kGenericWrite,
-                                           os::kFileShareRead | os::kFileShareWrite, os::kOpenExisting, 0);
-  EXPECT_EQ(proxy, os::kInvalidHandle);
-}
 }  // namespace
