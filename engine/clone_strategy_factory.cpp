@@ -3,7 +3,7 @@
 #include <new>
 
 #include "engine/fat/fat_folders_clone.h"
-#include "engine/ntfs/ntfs_folders_clone.h"
+#include "engine/ntfs/rebuild/ntfs_folders_clone.h"
 #include "engine/copy/unknown_drive_clone.h"
 #include "engine/volume/volume_kind.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "engine/copy/clone_result.h"
-#include "engine/ntfs/ntfs_folders_clone.h"
+#include "engine/ntfs/rebuild/ntfs_folders_clone.h"
 #include "engine/volume/volume_kind.h"
 #include "fuzz/engine/clone_fuzz_rig.h"
 

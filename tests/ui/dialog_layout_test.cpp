@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/message_functions.h"
-#include "ui/msg_dialog.h"
+#include "ui/dialogs/message_functions.h"
+#include "ui/dialogs/msg_dialog.h"
 #include "ui_rig.h"
 
 namespace ui_test {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/gauge.h"
-#include "ui/label.h"
-#include "ui/hint_window.h"
-#include "ui/shape.h"
+#include "ui/forms/gauge.h"
+#include "ui/forms/label.h"
+#include "ui/forms/hint_window.h"
+#include "ui/forms/shape.h"
 #include "ui_rig.h"
 
 namespace ui_test {

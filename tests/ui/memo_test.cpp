@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ui/memo.h"
+#include "ui/forms/memo.h"
 #include "ui_rig.h"
 
 namespace ui_test {

@@ -1,6 +1,6 @@
 // The page list: the switch with its refusal of nested switches, the language push, and
 // the system messages turned into calls.
-#include "ui/page_list.h"
+#include "ui/pages/page_list.h"
 
 #include <gtest/gtest.h>
 

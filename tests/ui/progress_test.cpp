@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "ui/progress.h"
+#include "ui/widgets/progress.h"
 #include "ui_rig.h"
 
 namespace ui_test {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "ui/control_factory.h"
-#include "ui/step_indicators.h"
+#include "ui/widgets/control_factory.h"
+#include "ui/widgets/step_indicators.h"
 #include "ui_rig.h"
 
 namespace ui_test {

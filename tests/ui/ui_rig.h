@@ -9,8 +9,8 @@
 #include "os/sim/sim_gui.h"
 #include "os/sim/sim_machine.h"
 #include "os/sim/sim_windows.h"
-#include "ui/application.h"
-#include "ui/form.h"
+#include "ui/forms/application.h"
+#include "ui/forms/form.h"
 
 namespace ui_test {
 class UiTest : public ::testing::Test {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "ui/buttons.h"
-#include "ui/check_box.h"
-#include "ui/form_move.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/check_box.h"
+#include "ui/widgets/form_move.h"
 #include "ui_rig.h"
 
 namespace ui_test {

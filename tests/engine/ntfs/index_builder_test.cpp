@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/byte_order.h"
-#include "engine/ntfs/ntfs_folders_clone.h"
+#include "engine/ntfs/rebuild/ntfs_folders_clone.h"
 #include "engine/ntfs/ntfs_index.h"
-#include "engine/ntfs/ntfs_index_builder.h"
+#include "engine/ntfs/rebuild/ntfs_index_builder.h"
 #include "engine/ntfs/ntfs_index_node.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/copy/clone_result.h"
 #include "engine/copy/kestovar_process.h"
-#include "engine/ntfs/ntfs_folders_clone.h"
+#include "engine/ntfs/rebuild/ntfs_folders_clone.h"
 #include "disk/disk_sector.h"
 #include "os/sim/devices/image_disk.h"
 #include "tests/support/image_clone_rig.h"
