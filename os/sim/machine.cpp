@@ -90,6 +90,8 @@ void Setup(const std::filesystem::path& root) {
   detail::ResetUsb();
   detail::ResetVolumes();
   detail::ResetHid();
+  detail::ResetServices();
+  detail::ResetProcesses();
   s.DropRoot();
   std::error_code ec;
   if (root.empty()) {

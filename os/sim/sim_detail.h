@@ -77,6 +77,8 @@ void ResetDevices();
 void ResetDisks();
 void ResetWindows();
 void ResetGui();
+void ResetServices();
+void ResetProcesses();
 
 // The screen's share of the window manager (os/sim/gui.cpp).
 void ForgetGuiWindow(os::Handle window);

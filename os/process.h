@@ -1,0 +1,19 @@
+#pragma once
+// Starting other programs, and files the system removes at the next start of Windows.
+#include <cstdint>
+
+namespace os {
+
+// CreateProcessA of that absolute path, with the quoted path as the whole command line,
+// folder as the working folder, and no handles inherited; the process and thread handles
+// are closed at once. false with LastError.
+bool StartProgram(const char* path, const char* folder);
+// MoveFileExA(path, none, MOVEFILE_DELAY_UNTIL_REBOOT): the file or empty folder is
+// deleted at the next start of Windows, in the order the calls were made. false with
+// LastError (only an administrator may).
+bool DeleteAtRestart(const char* path);
+// CreateDirectoryA with a protected access list that gives full control to the
+// Administrators group and to the system, inherited by everything below, and nothing to
+// anyone else. Fails with kErrorAlreadyExists when the path exists.
+bool CreateAdminOnlyFolder(const char* path);
+}  // namespace os
