@@ -90,6 +90,7 @@ void Setup(const std::filesystem::path& root) {
   detail::ResetUsb();
   detail::ResetVolumes();
   detail::ResetHid();
+  detail::ResetTray();
   s.DropRoot();
   std::error_code ec;
   if (root.empty()) {

@@ -77,6 +77,7 @@ void ResetDevices();
 void ResetDisks();
 void ResetWindows();
 void ResetGui();
+void ResetTray();
 
 // The screen's share of the window manager (os/sim/gui.cpp).
 void ForgetGuiWindow(os::Handle window);
