@@ -24,7 +24,7 @@ ui::TFont CellFont() {
 }  // namespace
 
 TclCustomSubItemDrive::TclCustomSubItemDrive(ui::TForm* owner, PartitionEntry* entry)
-    : TclCustomControl(owner), entry(entry), box(new TclCustomBox(owner)), text(new TclLabel(owner)) {
+    : TclCustomControl(owner), entry(entry), box(new TclCustomBox(nullptr)), text(new TclLabel(nullptr)) {
   SetFont(CellFont());
   box->SetPenColor(os::Rgb(0xFF, 0xFF, 0xFF));
   text->SetFont(CellFont());
@@ -115,7 +115,7 @@ void TclSubItemDrive::UpdateText() {
 }
 
 TclSubItemDestDrive::TclSubItemDestDrive(ui::TForm* owner, PartitionEntry* entry)
-    : TclCustomSubItemDrive(owner, entry), progress(new TclStdProgress(owner)) {
+    : TclCustomSubItemDrive(owner, entry), progress(new TclStdProgress(nullptr)) {
   progress->SetForeColor(kBarColor);
   progress->SetBackColor(kBarBackColor);
   progress->SetBorderStyle(ui::BorderStyle::kNone);
@@ -124,7 +124,10 @@ TclSubItemDestDrive::TclSubItemDestDrive(ui::TForm* owner, PartitionEntry* entry
   progress->SetVisible(false);
 }
 
-TclSubItemDestDrive::~TclSubItemDestDrive() { delete progress; }
+TclSubItemDestDrive::~TclSubItemDestDrive() {
+  delete progress->gauge;
+  delete progress;
+}
 
 void TclSubItemDestDrive::SetParent(ui::TForm* form) {
   TclCustomSubItemDrive::SetParent(form);

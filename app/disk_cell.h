@@ -14,6 +14,8 @@ inline constexpr os::Color kCellUnusedFill = os::Rgb(0x00, 0x00, 0x00);
 inline constexpr os::Color kBarColor = os::Rgb(0x2B, 0x96, 0x24);
 inline constexpr os::Color kBarBackColor = os::Rgb(0x01, 0x2C, 0x1A);
 
+// A cell and its parts belong to their row, which makes and destroys them as the layout
+// changes; the form owns none of them.
 class TclCustomSubItemDrive : public TclCustomControl {
 public:
   TclCustomSubItemDrive(ui::TForm* owner, PartitionEntry* entry);

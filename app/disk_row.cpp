@@ -115,9 +115,9 @@ void TclListItemDisk::Place(const CellPlacement& placement) {
     cells[i]->SetBounds(Left() + placement.lefts[i], Top() + 4, placement.widths[i], Height() - 8);
 }
 
-TclCustomSubItemDrive* TclListItemDisk::NewCell(PartitionEntry* entry) { return new TclSubItemDrive(Owner(), entry); }
+TclCustomSubItemDrive* TclListItemDisk::NewCell(PartitionEntry* entry) { return new TclSubItemDrive(nullptr, entry); }
 TclCustomSubItemDrive* TclListItemDestDisk::NewCell(PartitionEntry* entry) {
-  return new TclSubItemDestDrive(Owner(), entry);
+  return new TclSubItemDestDrive(nullptr, entry);
 }
 
 void TclListItemDisk::Clear() {
