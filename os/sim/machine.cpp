@@ -92,6 +92,7 @@ void Setup(const std::filesystem::path& root) {
   detail::ResetHid();
   detail::ResetServices();
   detail::ResetProcesses();
+  detail::ResetTray();
   s.DropRoot();
   std::error_code ec;
   if (root.empty()) {

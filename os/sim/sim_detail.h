@@ -79,6 +79,7 @@ void ResetWindows();
 void ResetGui();
 void ResetServices();
 void ResetProcesses();
+void ResetTray();
 
 // The screen's share of the window manager (os/sim/gui.cpp).
 void ForgetGuiWindow(os::Handle window);

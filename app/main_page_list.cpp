@@ -1,0 +1,369 @@
+#include "app/main_page_list.h"
+
+#include "common/files/settings.h"
+#include "common/system/os_version.h"
+#include "common/texts/language_list.h"
+#include "common/texts/message_numbers.h"
+#include "common/texts/message_text.h"
+#include "os/tray.h"
+#include "resources/pictures/picture_ids.h"
+#include "ui/forms/application.h"
+#include "ui/widgets/control_factory.h"
+#include "ui/dialogs/message_functions.h"
+
+namespace {
+clMainPageList* gController = nullptr;
+
+const os::Color kWindowColor = os::Rgb(0x01, 0x2C, 0x1A);
+constexpr int kClientWidth = 755;
+constexpr int kClientHeight = 577;
+constexpr int kSeparatorLeft = 189;
+// SHCNE_ALLEVENTS-like mask and every source, as the shell takes them.
+constexpr std::int32_t kAllShellEvents = 0x7FFFFFFF;
+
+void Caption(TclLabelButton* b, std::int32_t number) {
+  if (!b) return;
+  if (const char16_t* t = GetMessageText(number)) b->SetCaption(t);
+}
+
+TclLabelButton* PageButton(ui::TForm* form) {
+  TclLabelButton* b = CreatePageButton(form);
+  if (!b) return nullptr;
+  b->normalFontColor = os::Rgb(0xFF, 0xFF, 0xFF);
+  b->hotFontColor = os::Rgb(0xFF, 0xFF, 0xFF);
+  b->disabledFontColor = os::Rgb(0xAA, 0xAA, 0xAA);
+  b->normalBackColor = os::Rgb(0x21, 0x6B, 0x4D);
+  b->hotBackColor = os::Rgb(0x00, 0x92, 0x58);
+  b->disabledBackColor = os::Rgb(0x16, 0x43, 0x30);
+  b->SetAnchors(ui::akRight | ui::akBottom);
+  b->Repaint();
+  b->SetVisible(false);
+  return b;
+}
+}  // namespace
+
+clMainPageList* MainController() { return gController; }
+
+clMainPageList::clMainPageList(ui::TForm* mainForm) : mainForm(mainForm) { gController = this; }
+
+clMainPageList::~clMainPageList() {
+  trayIcons.reset();
+  if (devices) {
+    if (clKestovarDeviceList* docks = devices->DockList()) docks->DeregisterShellNotifications();
+    devices->RefreshTimer()->SetEnabled(false);
+    devices->RefreshTimer()->SetHandler({});
+  }
+  devices.reset();
+  SetMessageDialog(nullptr);
+  if (gController == this) gController = nullptr;
+}
+
+bool clMainPageList::CheckSystem() {
+  if (IsSupportedOs()) return true;
+  ShowErrorMessage(FormatMessageText(GetMessageText(msg::kUnsupportedOs), u"Kestovar", GetOsName()));
+  return false;
+}
+
+bool clMainPageList::CreateMessageDialog() {
+  messageDialog = new TclMainMsgDialog;
+  messageDialog->minimumWidth = 165;
+  messageDialog->SetColor(os::Rgb(0x14, 0x51, 0x38));
+  messageDialog->SetFontColor(os::Rgb(0xFF, 0xFF, 0xFF));
+  if (!messageDialog->Build()) return false;
+  messageDialog->okText = msg::kOk;
+  messageDialog->cancelText = msg::kCancel;
+  messageDialog->yesText = msg::kYes;
+  messageDialog->noText = msg::kNo;
+  SetMessageDialog(messageDialog);
+  return true;
+}
+
+bool clMainPageList::Initialize() {
+  if (!mainForm || !mainForm->HandleAllocated()) return false;
+  mainForm->RemoveCaption();
+  if (!LoadLanguageTables()) {
+    ShowErrorMessage(u"Allocated memory fail !");
+    return false;
+  }
+  const std::string code = ReadLanguageSetting();
+  if (!code.empty()) SelectLanguage(code.c_str());
+  if (!CreateMessageDialog()) {
+    ShowErrorByNumber(msg::kNoMemory);
+    return false;
+  }
+  if (!CheckSystem()) return false;
+  if (!CreateControls() || !CreatePages()) {
+    ShowErrorByNumber(msg::kNoMemory);
+    return false;
+  }
+  UpdateTexts();
+  devices = std::make_unique<clKestovarDeviceMap>(this);
+  if (!devices->Start()) {
+    ShowErrorByNumber(msg::kNoMemory);
+    return false;
+  }
+  workArea->docks = devices->DockList();
+  clKestovarDeviceList* docks = devices->DockList();
+  devices->SetDeviceEvents([docks](clDevice* d) { docks->OnDiskArrival(d); },
+                           [docks](clDevice* d) { docks->OnDiskRemoval(d); });
+  devices->Process();
+  // The tray icon draws the first number of the hidden window's counter, the shell
+  // notification the second.
+  trayIcons = std::make_unique<clTrayIconList>();
+  trayIcon = trayIcons->CreateIcon(devices->NextMessageNumber());
+  trayIcons->SetWindow(devices->WindowHandle());
+  SetStateIcon(kStateIdle);
+  trayIcon->SetTip(ui::Application().Title());
+  trayIcon->Bind(kTrayRightClick, [this](clTrayIcon*) { PopupTrayMenu(); });
+  trayIcon->Bind(kTrayLeftDoubleClick, [this](clTrayIcon*) { ShowFromTray(); });
+  trayIcon->Add();
+  RefreshTexts();
+  devices->RefreshTimer()->SetHandler([this] { Tick(); });
+  devices->RefreshTimer()->SetEnabled(true);
+  devices->SetMessageHook([this](os::WindowMessage& m) { HandleWindowMessage(m); });
+  mainForm->onActivate = [this](ui::TForm*) { OnFirstActivate(); };
+  shellMessage = devices->NextMessageNumber();
+  docks->RegisterShellNotifications(devices->WindowHandle(), shellMessage);
+  ui::Application().onMessage = [this](os::WindowMessage& m) {
+    if (m.message == os::kWmClose) {
+      m.handled = true;
+      EndProgram();
+    }
+  };
+  return true;
+}
+
+bool clMainPageList::CreateControls() {
+  ui::TForm* f = mainForm;
+  f->SetClientSize(kClientWidth, kClientHeight);
+  f->SetColor(kWindowColor);
+  ui::TFont font = f->Font();
+  font.color = os::Rgb(0xFF, 0xFF, 0xFF);
+  f->SetFont(font);
+  if (!CreateMovableTitleStrip(f) || !CreateVersionLabel(f)) return false;
+  auto* banner = new ui::TShape(f);
+  banner->SetPenColor(os::Rgb(0x1B, 0x41, 0x32));
+  banner->SetBrushColor(os::Rgb(0x1B, 0x41, 0x32));
+  banner->SetBounds(0, 28, kClientWidth, 139);
+  banner->SetAnchors(ui::akLeft | ui::akTop | ui::akRight);
+  banner->SetParent(f);
+  auto* bannerImage = new TclResImage(f);
+  bannerImage->SetParent(f);
+  bannerImage->SetImage(static_cast<std::int32_t>(pic::kBanner));
+  bannerImage->SetLeft(0);
+  bannerImage->SetTop(28);
+  auto* column = new ui::TShape(f);
+  column->SetPenColor(os::Rgb(0x0E, 0x37, 0x26));
+  column->SetBrushColor(os::Rgb(0x0E, 0x37, 0x26));
+  column->SetBounds(0, 167, 173, kClientHeight - 167);
+  column->SetAnchors(ui::akLeft | ui::akTop | ui::akBottom);
+  column->SetParent(f);
+  separator = new ui::TShape(f);
+  separator->SetPenColor(os::Rgb(0x9B, 0xA6, 0x9D));
+  separator->SetBrushColor(os::Rgb(0x9B, 0xA6, 0x9D));
+  separator->SetBounds(kSeparatorLeft, kClientHeight - 64, kClientWidth - 205, 1);
+  separator->SetAnchors(ui::akLeft | ui::akRight | ui::akBottom);
+  separator->SetParent(f);
+
+  auto* about = CreateImageButton(f, pic::kAboutButton, pic::kAboutButton, pic::kAboutButton);
+  auto* help = CreateImageButton(f, pic::kHelpButton, pic::kHelpButton, pic::kHelpButton);
+  setupButton = CreateImageButton(f, pic::kSetupButton, pic::kSetupButton, pic::kSetupButton);
+  minimiseButton = CreateImageButton(f, pic::kMinimiseButton, pic::kMinimiseButton, pic::kMinimiseButton);
+  if (!about || !help || !setupButton || !minimiseButton) return false;
+  minimiseButton->SetClickHandler([this](ui::TControl*) { HideToTray(); });
+  minimiseButton->SetLeft(kClientWidth - minimiseButton->GetWidth() - 8);
+  minimiseButton->SetTop((28 - minimiseButton->GetHeight()) / 2);
+  help->SetLeft(minimiseButton->GetLeft());
+  help->SetTop(36);
+  about->SetLeft(help->GetLeft() - about->GetWidth() - 4);
+  about->SetTop(36);
+  setupButton->SetLeft(about->GetLeft() - setupButton->GetWidth() - 4);
+  setupButton->SetTop(36);
+  for (TclHotImageButton* b : {about, help, setupButton, minimiseButton}) b->SetAnchors(ui::akTop | ui::akRight);
+
+  confirmDialog = new TclConfirmDialog;
+  confirmDialog->SetColor(os::Rgb(0x14, 0x51, 0x38));
+  confirmDialog->SetFontColor(os::Rgb(0xFF, 0xFF, 0xFF));
+  if (!confirmDialog->Build()) return false;
+  confirmDialog->onConfirm = [this] { OnConfirmStart(); };
+  confirmDialog->onCancel = [this] { OnConfirmCancel(); };
+
+  workArea = std::make_unique<clWorkArea>(f, kSeparatorLeft, separator->Width());
+  portIndicator = new TclResImage(f);
+  portIndicator->SetParent(f);
+  portIndicator->SetImage(static_cast<std::int32_t>(pic::kPortIndicator));
+  portIndicator->SetTransparent(true);
+  portIndicator->SetLeft(kSeparatorLeft + separator->Width() - portIndicator->Width());
+  portIndicator->SetTop(299);
+  portIndicator->SetAnchors(ui::akTop | ui::akRight);
+  portIndicator->SetVisible(false);
+  processPanel = std::make_unique<clMainProcessPanel>(f, kSeparatorLeft, separator->Top(), separator->Width());
+  if (!processPanel->cancelButton) return false;
+  TclLabelButton* styled = PageButton(f);
+  if (!styled) return false;
+  // The panel's Cancel takes the page-button colours too.
+  processPanel->cancelButton->normalFontColor = styled->normalFontColor;
+  processPanel->cancelButton->hotFontColor = styled->hotFontColor;
+  processPanel->cancelButton->disabledFontColor = styled->disabledFontColor;
+  processPanel->cancelButton->normalBackColor = styled->normalBackColor;
+  processPanel->cancelButton->hotBackColor = styled->hotBackColor;
+  processPanel->cancelButton->disabledBackColor = styled->disabledBackColor;
+  processPanel->cancelButton->Repaint();
+  delete styled;
+
+  trayMenu = std::make_unique<ui::TPopupMenu>(f);
+  trayMenu->Add(u"muShow", u"Show")->onClick = [this](ui::TMenuItem*) { ShowFromTray(); };
+  trayMenu->Add(u"", u"-");
+  trayMenu->Add(u"muSetup", u"Setup");
+  trayMenu->Add(u"muHelp", u"Help");
+  trayMenu->Add(u"muAbout", u"About");
+  trayMenu->Add(u"", u"-");
+  trayMenu->Add(u"muExit", u"Exit")->onClick = [this](ui::TMenuItem*) { ExitProgram(); };
+  f->SetMinSize(666, 565);
+  return true;
+}
+
+bool clMainPageList::CreatePages() {
+  pageDiskToDisk = new clPageDiskToDisk;
+  pageDiskToDisk->startButton = PageButton(mainForm);
+  pageDiskToDisk->changeButton = PageButton(mainForm);
+  if (!pageDiskToDisk->startButton || !pageDiskToDisk->changeButton) return false;
+  TclLabelButton* start = pageDiskToDisk->startButton;
+  start->SetLeft(mainForm->ClientWidth() - start->GetWidth() - 16);
+  start->SetTop(separator->Top() + 12);
+  start->SetClickHandler([this](ui::TControl*) { StartCommand(); });
+  TclLabelButton* change = pageDiskToDisk->changeButton;
+  change->SetLeft(start->GetLeft() - change->GetWidth() - 16);
+  change->SetTop(start->GetTop());
+  change->SetClickHandler([this](ui::TControl*) { SwapDisks(); });
+  if (!AddPage(this, pageDiskToDisk)) return false;
+  pageNoDisk = new clPageNoDisk;
+  if (!AddPage(this, pageNoDisk)) return false;
+  pageCopy = new clPageDriveCopyProcess(this);
+  return AddPage(this, pageCopy);
+}
+
+void clMainPageList::UpdateTexts() {
+  mainForm->SetFontCharset(GetLanguageCharset());
+  if (GetMessageText(msg::kCloneExternal)) workArea->menuButton->hint = GetMessageText(msg::kCloneExternal);
+  if (GetMessageText(msg::kSetup)) setupButton->hint = GetMessageText(msg::kSetup);
+  if (GetMessageText(msg::kMinimized)) minimiseButton->hint = GetMessageText(msg::kMinimized);
+  if (!trayMenu) return;
+  if (const char16_t* t = GetMessageText(msg::kShow)) trayMenu->Find(u"muShow")->caption = FormatMessageText(t, u"Kestovar");
+  if (const char16_t* t = GetMessageText(msg::kSetup)) trayMenu->Find(u"muSetup")->caption = t;
+  if (const char16_t* t = GetMessageText(msg::kHelp)) trayMenu->Find(u"muHelp")->caption = t;
+  if (const char16_t* t = GetMessageText(msg::kAbout)) trayMenu->Find(u"muAbout")->caption = FormatMessageText(t, u"Kestovar");
+  if (const char16_t* t = GetMessageText(msg::kExit)) trayMenu->Find(u"muExit")->caption = FormatMessageText(t, u"Kestovar");
+}
+
+void clMainPageList::OnFirstActivate() {
+  ShowMainWindow();
+  mainForm->onActivate = nullptr;
+  HideToTray();
+  initialised = true;
+  if (!activePage) SelectPage();
+}
+
+void clMainPageList::ShowMainWindow() {
+  mainForm->Show();
+  mainForm->Restore();
+  mainForm->BringToFront();
+  ui::Application().ProcessMessages();
+}
+
+void clMainPageList::HideToTray() {
+  mainForm->Hide();
+  ui::Application().ProcessMessages();
+}
+
+void clMainPageList::ShowFromTray() {
+  ui::TMenuItem* show = trayMenu ? trayMenu->Find(u"muShow") : nullptr;
+  if (!show || show->enabled) ShowMainWindow();
+}
+
+void clMainPageList::PopupTrayMenu() {
+  const os::Point at = os::GetCursorPosition();
+  if (ui::TForm* active = ui::Application().ActiveForm()) os::SetForegroundWindow(active->Handle());
+  trayMenu->Popup(at.x, at.y);
+}
+
+void clMainPageList::SetSetupEnabled(bool enabled) {
+  setupButton->SetEnabled(enabled);
+  if (ui::TMenuItem* item = trayMenu->Find(u"muSetup")) item->enabled = enabled;
+}
+
+void clMainPageList::SetStateIcon(std::int32_t index) {
+  static constexpr std::uint32_t kIcons[] = {pic::kStateIconIdle, pic::kStateIconReady, pic::kStateIconCloning};
+  if (index < 0 || index > 2) return;
+  stateIcon = index;
+  const os::Handle icon = os::LoadIconResource(kIcons[index], 16);
+  os::SetWindowIcon(mainForm->Handle(), icon);
+  if (trayIcon) trayIcon->SetIcon(icon);
+}
+
+void clMainPageList::Tick() {
+  clWindowTimer* timer = devices->RefreshTimer();
+  timer->SetEnabled(false);
+  devices->Process();
+  OnTick();
+  // A run that started inside this tick has re-armed the timer for itself.
+  if (!running) timer->SetEnabled(true);
+}
+
+void clMainPageList::OnTick() { workArea->RefreshRows(); }
+
+void clMainPageList::HandleWindowMessage(os::WindowMessage& m) {
+  if (trayIcons) trayIcons->Dispatch(m.message, m.wParam, m.lParam);
+  if (shellMessage != 0 && m.message == shellMessage) return;
+  if (m.message == os::kWmPowerBroadcast || m.message == os::kWmActivateApp || m.message == os::kWmQueryEndSession) {
+    os::LResult result = 0;
+    clCustomWinPageList::HandleMessage(m.message, m.wParam, m.lParam, &result);
+    if (m.message == os::kWmQueryEndSession) {
+      m.result = result;
+      m.handled = true;
+    }
+  }
+}
+
+void clMainPageList::OnSuspend() {
+  if (running) {
+    // The run holds the disks; they go once it has returned.
+    suspendAfterRun = true;
+    RaiseCancel();
+    return;
+  }
+  devices->RefreshTimer()->SetHandler({});
+  ui::Application().ProcessMessages();
+  devices->DockList()->ClearAll();
+  devices->MarkAllRemoved();
+  devices->Process();
+  ResetPages();
+}
+
+void clMainPageList::OnResume() {
+  ui::Application().ProcessMessages();
+  devices->RefreshTimer()->SetHandler([this] { Tick(); });
+  devices->RefreshTimer()->SetEnabled(true);
+}
+
+void clMainPageList::ExitProgram() {
+  if (running) {
+    // Closing now would free the disks under the run: the run is cancelled and the
+    // program closes once it has returned.
+    exitAfterRun = true;
+    RaiseCancel();
+    return;
+  }
+  devices->SetMessageHook({});
+  EndProgram();
+}
+
+void clMainPageList::EndProgram() {
+  if (running) {
+    exitAfterRun = true;
+    RaiseCancel();
+    return;
+  }
+  mainForm->Close();
+  ui::Application().Terminate();
+}
