@@ -59,6 +59,8 @@ void clDiskCloneRun::ShowProgress(PartitionEntry& entry, bool shown) {
 
 std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* cancelRequested) {
   ReleasePartitionCopies();
+  rawFallbacks.clear();
+  bootTrackBadSectors = false;
   overallStep_ = overallStep;
   cancelRequested_ = cancelRequested;
   clSectorDisk* sourceDisk = FindDisk(disks_, source_.layout.diskNumber);
@@ -98,7 +100,7 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
         if (!destinationDisk->FillSectors(0, 1, 0)) result = kMsgWriteFailed;
         break;
       case kStyleMbr:
-        result = CopyBootArea(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector);
+        result = CopyBootArea(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector, &bootTrackBadSectors);
         break;
       case kStyleGpt:
         result = CopyProtectiveMbr(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector);
@@ -178,7 +180,7 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopy(clSectorDisk& sourceDisk, clS
   process.destination->Bind(&destinationDisk, destinationEntry.start, destinationEntry.length);
 
   std::uint8_t kind = FS_NONE;
-  if (reader.Open()) {
+  if (reader.Open() || reader.OpenBackupBootSector()) {
     kind = reader.fsKind;
   } else {
     // An unreadable first sector arrives as zeros like any other unreadable sector; the
@@ -196,7 +198,8 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopy(clSectorDisk& sourceDisk, clS
     return kMsgAllocFailed;
   }
 
-  const std::uint32_t code = copy.cloneObject->Prepare();
+  std::uint32_t code = copy.cloneObject->Prepare();
+  if (code != CLONE_OK) code = FallBackToRaw(copy, index, code);
   if (code != CLONE_OK) return MapCloneResult(code);
   ShowProgress(destinationEntry, true);
   return 0;
@@ -206,7 +209,8 @@ std::uint32_t clDiskCloneRun::RunPartitionCopies() {
   for (std::size_t i = 0; i < copies_.size(); ++i) {
     clPartitionCopy& copy = copies_[i];
     if (copy.cloneObject) {
-      const std::uint32_t code = copy.cloneObject->Run();
+      std::uint32_t code = copy.cloneObject->Run();
+      if (code != CLONE_OK && FallBackToRaw(copy, i, code) == CLONE_OK) code = copy.cloneObject->Run();
       if (code != CLONE_OK) return MapCloneResult(code);
       FinishStep(copy.step.get());
     }
@@ -214,6 +218,24 @@ std::uint32_t clDiskCloneRun::RunPartitionCopies() {
     if (Cancelled()) return kMsgCancel;
   }
   return 0;
+}
+
+std::uint32_t clDiskCloneRun::FallBackToRaw(clPartitionCopy& copy, std::size_t index, std::uint32_t failure) {
+  // Cancellation, a full destination or no memory would stop a raw copy just the same.
+  if (failure != CLONE_READ_ERROR && failure != CLONE_FORMAT_ERROR && failure != CLONE_BAD_ARGUMENT) return failure;
+  if (!copy.cloneObject || !copy.process || !copy.cloneObject->CanFallBackToRaw()) return failure;
+  clCloneDiskDriveRead& reader = *copy.process->source;
+  try {
+    rawFallbacks.push_back({index, reader.fsKind, failure, reader.unreadableReads != 0,
+                            copy.cloneObject->unlistedFile});
+  } catch (const std::bad_alloc&) {
+    return CLONE_NO_MEMORY;
+  }
+  copy.cloneObject = MakeCloneStrategy(FS_NONE, copy.process.get());
+  if (!copy.cloneObject) return CLONE_NO_MEMORY;
+  // The destination no longer holds the volume the source has: the user must hear of it.
+  reader.OnBadSector();
+  return copy.cloneObject->Prepare();
 }
 
 void clDiskCloneRun::ReleasePartitionCopies() {

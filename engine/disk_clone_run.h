@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "disk/disk_sector.h"
@@ -18,6 +19,15 @@ struct clPartitionCopy {
   std::unique_ptr<clDriveCopyStep> step;
   std::unique_ptr<clKestovarProcess> process;  // owns the two channels
   std::unique_ptr<clCustomDriveClone> cloneObject;
+};
+
+// A partition the run meant to rebuild and copied sector by sector instead.
+struct clRawFallback {
+  std::size_t index = 0;         // of the destination entry
+  std::uint8_t fsKind = 0;       // the kind it was to be rebuilt as
+  std::uint32_t failure = 0;     // the strategy's CloneResult
+  bool unreadable = false;       // an unreadable source sector came first
+  std::u16string unlistedFile;   // the file the rebuild would have lost, if that was why
 };
 
 class clDiskCloneRun {
@@ -52,10 +62,17 @@ public:
   void (*addExclusions)(clKestovarProcess& process) = nullptr;
   clIdleWait* idleWait = nullptr;          // not owned; null = the system's
   clDirectCopier* directCopier = nullptr;  // not owned: the dock; null when there is none
+  // Filled by RunDiskClone, in entry order.
+  std::vector<clRawFallback> rawFallbacks;
+  // Boot-track sectors that could not be read and went to the destination as zeros.
+  bool bootTrackBadSectors = false;
 
 private:
   bool Cancelled() const { return cancelRequested_ != nullptr && *cancelRequested_; }
   void ShowProgress(PartitionEntry& entry, bool shown);
+  // Puts a sector-by-sector copy in place of the copy's failed strategy, when that can
+  // make the failure good; then the raw strategy's Prepare result, else failure.
+  std::uint32_t FallBackToRaw(clPartitionCopy& copy, std::size_t index, std::uint32_t failure);
 
   clDiskLookup& disks_;
   clPartitionEntryList& source_;

@@ -223,6 +223,25 @@ void PrintLayout(const char* role, const char* path, const clPartitionEntryList&
   }
 }
 
+// One line per partition the run copied sector by sector instead of rebuilding it.
+void PrintRawFallbacks(const std::vector<clRawFallback>& fallbacks, const clPartitionEntryList& planned) {
+  for (const clRawFallback& f : fallbacks) {
+    const PartitionEntry* entry = f.index < planned.entries.size() ? planned.entries[f.index].get() : nullptr;
+    const unsigned number = entry != nullptr ? entry->partitionIndex + 1 : 0;
+    const std::uint64_t start = entry != nullptr ? entry->start : 0;
+    std::string why;
+    if (!f.unlistedFile.empty()) {
+      why = "the file " + Utf16ToUtf8(f.unlistedFile.c_str()) + " is in use but no folder lists it";
+    } else if (f.unreadable) {
+      why = "its file-system structures could not be read";
+    } else {
+      why = "it could not be rebuilt";
+    }
+    std::printf("Partition %u (%s at sector %" PRIu64 "): %s; copied sector by sector instead.\n", number,
+                KindName(f.fsKind), start, why.c_str());
+  }
+}
+
 // Why CanClone said no, in the user's words.
 std::string RefusalReason(const clPartitionEntryList& source, clSectorDisk& destination) {
   std::uint64_t lastEnd = 0;
@@ -558,6 +577,8 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnInterrupt);
   std::uint32_t result = 0;
+  std::vector<clRawFallback> rawFallbacks;
+  bool bootTrackBadSectors = false;
   {
     clDiskCloneRun run(lookup, sourceList, planned);
     view.run = &run;
@@ -570,6 +591,8 @@ int main(int argc, char** argv) {
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);
     view.EndLine();
     view.run = nullptr;
+    rawFallbacks = run.rawFallbacks;
+    bootTrackBadSectors = run.bootTrackBadSectors;
   }
   std::signal(SIGINT, SIG_DFL);
   if (dock) ReportDock(*dock, options.dockLog);
@@ -595,16 +618,18 @@ int main(int argc, char** argv) {
   }
   if (result != 0) {
     std::printf("%s\n", MessageText(result).c_str());
+    PrintRawFallbacks(rawFallbacks, planned);
     listUnreadable();
     std::fflush(stdout);
     std::fprintf(stderr, "kestovar-clone: the clone failed: %s\n", MessageText(result).c_str());
     return kExitFailed;
   }
-  bool badSectors = !unreadable.empty();
+  bool badSectors = !unreadable.empty() || bootTrackBadSectors || !rawFallbacks.empty();
   for (const auto& entry : sourceList.entries) badSectors = badSectors || entry->badSectors;
   if (badSectors) {
     const char16_t* text = FormatMessageText(GetMessageText(kMsgCloneCompleteBadSectors), kSourceNumber);
     std::printf("%s\n", Utf8(text).c_str());
+    PrintRawFallbacks(rawFallbacks, planned);
     listUnreadable();
     return kExitBadSectors;
   }
