@@ -61,6 +61,7 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
   ReleasePartitionCopies();
   rawFallbacks.clear();
   bootTrackBadSectors = false;
+  dockFallbackBytes = 0;
   overallStep_ = overallStep;
   cancelRequested_ = cancelRequested;
   clSectorDisk* sourceDisk = FindDisk(disks_, source_.layout.diskNumber);
@@ -211,6 +212,7 @@ std::uint32_t clDiskCloneRun::RunPartitionCopies() {
     if (copy.cloneObject) {
       std::uint32_t code = copy.cloneObject->Run();
       if (code != CLONE_OK && FallBackToRaw(copy, i, code) == CLONE_OK) code = copy.cloneObject->Run();
+      if (copy.process) dockFallbackBytes += copy.process->hostFallbackBytes;
       if (code != CLONE_OK) return MapCloneResult(code);
       FinishStep(copy.step.get());
     }

@@ -66,6 +66,8 @@ public:
   std::vector<clRawFallback> rawFallbacks;
   // Boot-track sectors that could not be read and went to the destination as zeros.
   bool bootTrackBadSectors = false;
+  // Bytes the dock failed to copy between its bays that the computer copied instead.
+  std::uint64_t dockFallbackBytes = 0;
 
 private:
   bool Cancelled() const { return cancelRequested_ != nullptr && *cancelRequested_; }

@@ -464,8 +464,13 @@ std::string DescribeDock(clEmulatedDock& dock, clSectorDisk*& source, clSectorDi
   return {};
 }
 
-void ReportDock(clEmulatedDock& dock, const std::string& logPath) {
+void ReportDock(clEmulatedDock& dock, const std::string& logPath, std::uint64_t fallbackBytes) {
   dock.DrainTransfers();
+  if (fallbackBytes != 0) {
+    const std::string size = FormatSize(fallbackBytes);
+    std::printf("dock: the dock failed to copy %" PRIu64 " bytes (%s), which the computer copied instead\n",
+                fallbackBytes, size.c_str());
+  }
   const EmulatedDockCounters& c = dock.Counters();
   // Each size text lives in the scratch buffer only until the next one.
   const std::string inside = FormatSize(c.dockBytes);
@@ -579,6 +584,7 @@ int main(int argc, char** argv) {
   std::uint32_t result = 0;
   std::vector<clRawFallback> rawFallbacks;
   bool bootTrackBadSectors = false;
+  std::uint64_t dockFallbackBytes = 0;
   {
     clDiskCloneRun run(lookup, sourceList, planned);
     view.run = &run;
@@ -593,9 +599,10 @@ int main(int argc, char** argv) {
     view.run = nullptr;
     rawFallbacks = run.rawFallbacks;
     bootTrackBadSectors = run.bootTrackBadSectors;
+    dockFallbackBytes = run.dockFallbackBytes;
   }
   std::signal(SIGINT, SIG_DFL);
-  if (dock) ReportDock(*dock, options.dockLog);
+  if (dock) ReportDock(*dock, options.dockLog, dockFallbackBytes);
 
   const std::vector<clUnreadableRange> unreadable = recordingSource.UnreadableRanges();
   const auto listUnreadable = [&] {
