@@ -76,6 +76,9 @@ void clDiskCloneRun::ShowProgress(PartitionEntry& entry, bool shown) {
 
 std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* cancelRequested) {
   ReleasePartitionCopies();
+  rawFallbacks.clear();
+  bootTrackBadSectors = false;
+  dockFallbackBytes = 0;
   overallStep_ = overallStep;
   cancelRequested_ = cancelRequested;
   clSectorDisk* sourceDisk = FindDisk(disks_, source_.layout.diskNumber);
@@ -127,7 +130,7 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
         if (!destinationDisk->FillSectors(0, 1, 0)) result = kMsgWriteFailed;
         break;
       case kStyleMbr:
-        result = CopyBootArea(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector);
+        result = CopyBootArea(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector, &bootTrackBadSectors);
         break;
       case kStyleGpt:
         result = CopyProtectiveMbr(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector);
@@ -244,7 +247,7 @@ std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sou
   writer.Bind(&destinationDisk, destinationEntry.start, destinationEntry.length);
 
   kind = FS_NONE;
-  if (reader.Open()) {
+  if (reader.Open() || reader.OpenBackupBootSector()) {
     kind = reader.fsKind;
   } else {
     // An unreadable first sector arrives as zeros like any other unreadable sector; the
@@ -327,7 +330,9 @@ std::uint32_t clDiskCloneRun::RunPartitionCopies() {
   for (std::size_t i = 0; i < copies_.size(); ++i) {
     clPartitionCopy& copy = copies_[i];
     if (copy.cloneObject) {
-      const std::uint32_t code = copy.cloneObject->Run();
+      std::uint32_t code = copy.cloneObject->Run();
+      if (code != CLONE_OK && FallBackToRaw(copy, i, code) == CLONE_OK) code = copy.cloneObject->Run();
+      if (copy.process) dockFallbackBytes += copy.process->hostFallbackBytes;
       if (code != CLONE_OK) return MapCloneResult(code);
       FinishStep(copy.step.get());
     }
@@ -335,6 +340,24 @@ std::uint32_t clDiskCloneRun::RunPartitionCopies() {
     if (Cancelled()) return kMsgCancel;
   }
   return 0;
+}
+
+std::uint32_t clDiskCloneRun::FallBackToRaw(clPartitionCopy& copy, std::size_t index, std::uint32_t failure) {
+  // Cancellation, a full destination or no memory would stop a raw copy just the same.
+  if (failure != CLONE_READ_ERROR && failure != CLONE_FORMAT_ERROR && failure != CLONE_BAD_ARGUMENT) return failure;
+  if (!copy.cloneObject || !copy.process || !copy.cloneObject->CanFallBackToRaw()) return failure;
+  clCloneDiskDriveRead& reader = *copy.process->source;
+  try {
+    rawFallbacks.push_back({index, reader.fsKind, failure, reader.unreadableReads != 0,
+                            copy.cloneObject->unlistedFile});
+  } catch (const std::bad_alloc&) {
+    return CLONE_NO_MEMORY;
+  }
+  copy.cloneObject = MakeCloneStrategy(FS_NONE, copy.process.get());
+  if (!copy.cloneObject) return CLONE_NO_MEMORY;
+  // The destination no longer holds the volume the source has: the user must hear of it.
+  reader.OnBadSector();
+  return copy.cloneObject->Prepare();
 }
 
 void clDiskCloneRun::ReleasePartitionCopies() {

@@ -29,6 +29,15 @@ struct clPartitionCopy {
   std::unique_ptr<clCustomDriveClone> cloneObject;
 };
 
+// A partition the run meant to rebuild and copied sector by sector instead.
+struct clRawFallback {
+  std::size_t index = 0;         // of the destination entry
+  std::uint8_t fsKind = 0;       // the kind it was to be rebuilt as
+  std::uint32_t failure = 0;     // the strategy's CloneResult
+  bool unreadable = false;       // an unreadable source sector came first
+  std::u16string unlistedFile;   // the file the rebuild would have lost, if that was why
+};
+
 class clDiskCloneRun {
 public:
   // Shows or hides a destination entry's progress, reset to 0 when shown.
@@ -67,6 +76,12 @@ public:
   void (*addExclusions)(clKestovarProcess& process) = nullptr;
   clIdleWait* idleWait = nullptr;          // not owned; null = the system's
   clDirectCopier* directCopier = nullptr;  // not owned: the dock; null when there is none
+  // Filled by RunDiskClone, in entry order.
+  std::vector<clRawFallback> rawFallbacks;
+  // Boot-track sectors that could not be read and went to the destination as zeros.
+  bool bootTrackBadSectors = false;
+  // Bytes the dock failed to copy between its bays that the computer copied instead.
+  std::uint64_t dockFallbackBytes = 0;
 
 private:
   bool Cancelled() const { return cancelRequested_ != nullptr && *cancelRequested_; }
@@ -80,6 +95,9 @@ private:
   std::uint32_t ReleaseHeldDestinations();
   void Note(std::string text);
   void ShowProgress(PartitionEntry& entry, bool shown);
+  // Puts a sector-by-sector copy in place of the copy's failed strategy, when that can
+  // make the failure good; then the raw strategy's Prepare result, else failure.
+  std::uint32_t FallBackToRaw(clPartitionCopy& copy, std::size_t index, std::uint32_t failure);
 
   clDiskLookup& disks_;
   clPartitionEntryList& source_;

@@ -18,13 +18,24 @@ public:
   bool ReadFat(std::span<std::uint8_t> buffer) override;
   // Unreadable sectors arrive as zeros; fails only on a bad request or a vanished disk.
   bool ReadData(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
+  // Counts the refusals of a present disk, so a strategy that fails after one can be told
+  // from one that met a corrupt structure.
+  bool ReadRaw(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
   virtual void OnBadSector() {}
+  // For a first sector that cannot be read: the NTFS boot sector's copy in the partition's
+  // last sector, taken as the volume's boot sector when it is one. false leaves the
+  // channel as the failed Open did.
+  bool OpenBackupBootSector();
 
   bool waitClean = true;
   clIdleWait* idleWait = nullptr;  // not owned; null = the system's
+  // Reads the disk refused since the channel was bound, the tolerant ones among them.
+  std::uint32_t unreadableReads = 0;
 
 protected:
   void WaitForCleanVolume();
+  // The FAT one sector at a time, each sector the first FAT cannot give from the second.
+  bool ReadFatBySector(std::span<std::uint8_t> buffer);
 };
 
 class clCloneDiskDriveRead : public clCustomCloneDiskDriveRead {

@@ -3,6 +3,7 @@
 // it runs any of them.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,15 @@ public:
   // sector and adds the expected byte counts to the step.
   virtual std::uint32_t Prepare();
   virtual std::uint32_t Run();
+  // Whether a failed Prepare or Run may be made good by copying the partition sector by
+  // sector: after an unreadable source sector, or when the strategy found data it could
+  // not rebuild (unlistedFile). A raw copy has nothing to fall back to.
+  virtual bool CanFallBackToRaw() const;
 
   clKestovarProcess* process = nullptr;  // not owned: the run's
+  // Set by a strategy that failed on purpose because the rebuild would lose a file the
+  // source keeps (in use but listed in no folder); its name, or "#record" without one.
+  std::u16string unlistedFile;
 
 protected:
   // The Run of the strategies that rebuild a file system: buffer, Walk, step, clean-up.

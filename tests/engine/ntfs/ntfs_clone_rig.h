@@ -71,6 +71,7 @@ public:
 struct MemoryCloneOutcome {
   std::uint32_t result = 0;
   std::uint64_t strayWrites = 0;  // on the source, or outside the destination partition
+  std::u16string unlistedFile;    // the strategy's, when it refused to drop a file
 };
 
 // The clone of a volume image held in memory onto a partition at LBA 64 of a memory disk.
@@ -101,6 +102,7 @@ inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) 
   out.result = clone.Prepare();
   if (out.result == CLONE_OK) out.result = clone.Run();
   out.strayWrites = source.strayWrites + target.strayWrites;
+  out.unlistedFile = clone.unlistedFile;
   return out;
 }
 

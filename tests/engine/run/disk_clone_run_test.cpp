@@ -1,7 +1,7 @@
 // The run over a whole disk on image disks: partitions without a boot signature copied
 // sector by sector, and one table of what each fault leaves behind (message, partition
 // table, partition contents, bad-sector flags): cancellation between partitions, a source
-// structure that cannot be read, a failing destination write, unreadable sectors, a
+// structure that cannot be read (copied sector by sector instead), a failing destination write, unreadable sectors, a
 // refused table write, and a plan that does not match the source.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,7 @@ TEST_F(DiskCloneRun, PartitionsWithoutBootSignatureAreCopiedWhole) {
 enum class Arrived {
   Copied,     // every sector as on the source
   OneZeroed,  // as on the source but for the one unreadable sector, which holds zeros
+  FatsZeroed, // copied sector by sector: as on the source but for both unreadable FATs, zeros
   Untouched,  // the old content, but perhaps an invalidated first sector
   Pristine,   // the old content in every sector: refused before anything was written
   Any,        // stopped part-way: not checked
@@ -56,7 +57,7 @@ enum class Arrived {
 
 enum class Fault {
   CancelAfterFirstPartition,
-  UnreadableFatOfSecondPartition,   // a FAT12 volume that cannot be rebuilt without its FAT
+  UnreadableFatOfSecondPartition,   // a FAT12 volume that cannot be rebuilt: both FATs unreadable
   UnwritableDestinationSector,      // in the second partition
   RefusedTableWrite,
   UnreadableSourceSector,           // in the second partition, copied as zeros
@@ -84,6 +85,7 @@ struct ResultCase {
 
 class DiskCloneRunResult : public kvtest::DiskRunFixture, public ::testing::WithParamInterface<ResultCase> {
 protected:
+  clLbaRange unreadableFats;
   // The second partition's sector this case's fault sits on.
   std::uint64_t FaultSector() const {
     return kRunParts[1].start + (GetParam().fault == Fault::UnreadableFirstSourceSector ? 0 : 1000);
@@ -108,7 +110,8 @@ protected:
         Plan();
         ASSERT_EQ(SourcePartition(1)->fsKind, FS_FAT12);
         const std::uint64_t fat = kRunParts[1].start + f.reservedSectors;
-        source->Faults().unreadable.push_back({fat, fat + 2 * f.fatSectors - 1});
+        unreadableFats = {fat, fat + 2 * f.fatSectors - 1};
+        source->Faults().unreadable.push_back(unreadableFats);
         break;
       }
       case Fault::UnwritableDestinationSector: destination->Faults().unwritable.push_back({at, at}); break;
@@ -161,6 +164,13 @@ TEST_P(DiskCloneRunResult, MessageTableAndPartitions) {
         EXPECT_EQ(old, 0u);
         EXPECT_EQ(kvtest::ReadSector(*destination, FaultSector()), kvtest::Filled(512, 0));
         break;
+      case Arrived::FatsZeroed: {
+        const clLbaRange fats = unreadableFats;
+        EXPECT_EQ(differing, fats.last - fats.first + 1);
+        for (std::uint64_t lba = fats.first; lba <= fats.last; ++lba)
+          EXPECT_EQ(kvtest::ReadSector(*destination, lba), kvtest::Filled(512, 0)) << "LBA " << lba;
+        break;
+      }
       case Arrived::Untouched: EXPECT_GE(old, p.length - 1); break;
       case Arrived::Pristine: EXPECT_EQ(old, p.length); break;
       case Arrived::Any: break;
@@ -180,10 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {kCopied, kCopied}, {false, false}},
         ResultCase{"Cancelled", Fault::CancelAfterFirstPartition, kMsgCancel, Table::Planned, false,
                    {kCopied, kUntouched}, {false, false}},
-        // No FAT to rebuild from: that partition is copied sector by sector, its
-        // unreadable sectors as zeros.
-        ResultCase{"UnreadableFatCopiedRaw", Fault::UnreadableFatOfSecondPartition, 0, Table::Planned, true,
-                   {kCopied, Arrived::Any}, {false, true}},
+        // The rebuild cannot start without a FAT, so the volume is copied sector by sector.
+        ResultCase{"UnreadableFats", Fault::UnreadableFatOfSecondPartition, 0, Table::Planned, true,
+                   {kCopied, Arrived::FatsZeroed}, {false, true}},
         ResultCase{"WriteFails", Fault::UnwritableDestinationSector, kMsgWriteFailed, Table::Cleared, false,
                    {kCopied, Arrived::Any}, {false, false}},
         ResultCase{"UnreadableSector", Fault::UnreadableSourceSector, 0, Table::Planned, true,
