@@ -229,16 +229,8 @@ void PrintRawFallbacks(const std::vector<clRawFallback>& fallbacks, const clPart
     const PartitionEntry* entry = f.index < planned.entries.size() ? planned.entries[f.index].get() : nullptr;
     const unsigned number = entry != nullptr ? entry->partitionIndex + 1 : 0;
     const std::uint64_t start = entry != nullptr ? entry->start : 0;
-    std::string why;
-    if (!f.unlistedFile.empty()) {
-      why = "the file " + Utf16ToUtf8(f.unlistedFile.c_str()) + " is in use but no folder lists it";
-    } else if (f.unreadable) {
-      why = "its file-system structures could not be read";
-    } else {
-      why = "it could not be rebuilt";
-    }
     std::printf("Partition %u (%s at sector %" PRIu64 "): %s; copied sector by sector instead.\n", number,
-                KindName(f.fsKind), start, why.c_str());
+                KindName(f.fsKind), start, f.reason.c_str());
   }
 }
 
@@ -613,6 +605,7 @@ int main(int argc, char** argv) {
                  notes.empty() ? "" : notes.back().c_str());
     return result == kMsgCancel ? kExitCancelled : kExitRefused;
   }
+  PrintRawFallbacks(rawFallbacks, planned);
   std::signal(SIGINT, SIG_DFL);
   if (dock) ReportDock(*dock, options.dockLog, dockFallbackBytes);
 
@@ -637,18 +630,17 @@ int main(int argc, char** argv) {
   }
   if (result != 0) {
     std::printf("%s\n", MessageText(result).c_str());
-    PrintRawFallbacks(rawFallbacks, planned);
     listUnreadable();
     std::fflush(stdout);
     std::fprintf(stderr, "kestovar-clone: the clone failed: %s\n", MessageText(result).c_str());
     return kExitFailed;
   }
-  bool badSectors = !unreadable.empty() || bootTrackBadSectors || !rawFallbacks.empty();
+  bool badSectors = !unreadable.empty() || bootTrackBadSectors;
+  for (const clRawFallback& f : rawFallbacks) badSectors = badSectors || f.warns;
   for (const auto& entry : sourceList.entries) badSectors = badSectors || entry->badSectors;
   if (badSectors) {
     const char16_t* text = FormatMessageText(GetMessageText(kMsgCloneCompleteBadSectors), kSourceNumber);
     std::printf("%s\n", Utf8(text).c_str());
-    PrintRawFallbacks(rawFallbacks, planned);
     listUnreadable();
     return kExitBadSectors;
   }

@@ -73,6 +73,7 @@ bool clCustomCloneDiskDriveRead::ReadData(std::uint64_t sector, std::span<std::u
     std::uint8_t* at = buffer.data() + static_cast<std::size_t>(std::uint64_t{i} * bps);
     if (!disk->Read(lba + i, at, 1)) {
       if (disk->IsRemoved()) return false;
+      lastUnreadableSector = lba + i;
       // A failed single read may have left partial data behind.
       std::fill_n(at, bps, std::uint8_t{0});
     }
@@ -97,7 +98,18 @@ bool clCustomCloneDiskDriveRead::OpenBackupBootSector() {
 
 bool clCustomCloneDiskDriveRead::ReadRaw(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
   if (clDiskDriveRead::ReadRaw(sector, buffer, count)) return true;
-  if (disk != nullptr && !disk->IsRemoved() && CanTransfer(sector, buffer.size(), count)) ++unreadableReads;
+  if (disk == nullptr || disk->IsRemoved() || !CanTransfer(sector, buffer.size(), count)) return false;
+  ++unreadableReads;
+  // The request fails all the same; the sector that failed it is what the user is told.
+  const std::uint64_t lba = partitionStart + sector;
+  std::uint32_t at = 0;
+  if (count > 1) {
+    const std::uint32_t bps = geometry.bytesPerSector;  // the request fitted the buffer
+    while (at < count && disk->Read(lba + at, buffer.data() + std::size_t{at} * bps, 1)) ++at;
+    if (disk->IsRemoved()) return false;
+    if (at == count) at = 0;  // refused only as a whole
+  }
+  lastUnreadableSector = lba + at;
   return false;
 }
 

@@ -2,6 +2,7 @@
 // The source channel of a clone: waits for the system to finish with a mounted FAT
 // volume before reading its FAT, and never fails a data read for unreadable sectors.
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "engine/copy/disk_drive_read.h"
@@ -10,6 +11,7 @@
 
 inline constexpr std::uint32_t kCleanWaitPolls = 100;
 inline constexpr std::uint32_t kCleanWaitPollMs = 100;
+inline constexpr std::uint64_t kNoUnreadableSector = std::numeric_limits<std::uint64_t>::max();
 
 class clCustomCloneDiskDriveRead : public clDiskDriveRead {
 public:
@@ -31,6 +33,9 @@ public:
   clIdleWait* idleWait = nullptr;  // not owned; null = the system's
   // Reads the disk refused since the channel was bound, the tolerant ones among them.
   std::uint32_t unreadableReads = 0;
+  // The disk's LBA of the last sector it refused, kNoUnreadableSector before one: what a
+  // failure after it comes from, for the user.
+  std::uint64_t lastUnreadableSector = kNoUnreadableSector;
 
 protected:
   void WaitForCleanVolume();

@@ -12,14 +12,6 @@ std::uint32_t clCustomDriveClone::Run() { return CLONE_BAD_ARGUMENT; }
 
 std::uint32_t clCustomDriveClone::Walk() { return CLONE_BAD_ARGUMENT; }
 
-bool clCustomDriveClone::CanFallBackToRaw() const {
-  if (process == nullptr || !process->source || !process->destination) return false;
-  const clCloneDiskDriveRead& source = *process->source;
-  // A vanished disk fails every read; a sector-by-sector copy would only fail again.
-  if (source.disk == nullptr || source.disk->IsRemoved()) return false;
-  return source.unreadableReads != 0 || !unlistedFile.empty();
-}
-
 std::uint32_t clCustomDriveClone::RunWalk() {
   if (process == nullptr || !process->source || !process->destination) return CLONE_BAD_ARGUMENT;
   process->PrepareBuffer();

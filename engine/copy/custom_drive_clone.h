@@ -20,10 +20,6 @@ public:
   // sector and adds the expected byte counts to the step.
   virtual std::uint32_t Prepare();
   virtual std::uint32_t Run();
-  // Whether a failed Prepare or Run may be made good by copying the partition sector by
-  // sector: after an unreadable source sector, or when the strategy found data it could
-  // not rebuild (unlistedFile). A raw copy has nothing to fall back to.
-  virtual bool CanFallBackToRaw() const;
 
   clKestovarProcess* process = nullptr;  // not owned: the run's
   // Set by a strategy that failed on purpose because the rebuild would lose a file the

@@ -15,5 +15,4 @@ public:
   std::uint32_t Prepare() override;
   // Every sector; the first one last, so a half-copied volume is not recognised.
   std::uint32_t Run() override;
-  bool CanFallBackToRaw() const override { return false; }
 };

@@ -152,6 +152,13 @@ TEST_P(ReadFaultClone, OnlyTheLostSectorIsLost) {
   const bool copiedRaw =
       noted != std::string::npos && out.find("; copied sector by sector instead.", noted) != std::string::npos;
   EXPECT_EQ(copiedRaw, c.outcome == Outcome::Raw) << out;
+  if (c.outcome == Outcome::Raw) {
+    // The reason is the sector the rebuild could not read, not what its absence looked like.
+    EXPECT_NE(out.find(rawNote + "its file-system structures cannot be read at sector " + std::to_string(bad) +
+                       "; copied sector by sector instead."),
+              std::string::npos)
+        << out;
+  }
   EXPECT_EQ(out.find("copied sector by sector instead") != std::string::npos, c.outcome == Outcome::Raw) << out;
 
   if (c.partition == 0) {
