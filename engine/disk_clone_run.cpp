@@ -28,6 +28,7 @@ void Drop(clPartitionCopy& copy) {
   copy.destinationDisk = nullptr;
   copy.sourceScaled.reset();
   copy.destinationScaled.reset();
+  copy.rebuiltKind = FS_NONE;
 }
 
 bool IsRebuilt(std::uint8_t kind) {
@@ -76,6 +77,9 @@ void clDiskCloneRun::ShowProgress(PartitionEntry& entry, bool shown) {
 
 std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* cancelRequested) {
   ReleasePartitionCopies();
+  rawFallbacks.clear();
+  bootTrackBadSectors = false;
+  dockFallbackBytes = 0;
   overallStep_ = overallStep;
   cancelRequested_ = cancelRequested;
   clSectorDisk* sourceDisk = FindDisk(disks_, source_.layout.diskNumber);
@@ -118,7 +122,7 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
   if (result == 0) result = ReleaseHeldDestinations();
   if (result == 0) {
     StartStep(overallStep_);
-    result = RunPartitionCopies();
+    result = RunPartitionCopies(*sourceDisk, *destinationDisk);
   }
 
   // The data is on the medium before the boot area and the table point at it, and the
@@ -135,7 +139,7 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
         if (!destinationDisk->FillSectors(0, 1, 0)) result = kMsgWriteFailed;
         break;
       case kStyleMbr:
-        result = CopyBootArea(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector);
+        result = CopyBootArea(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector, &bootTrackBadSectors);
         break;
       case kStyleGpt:
         result = CopyProtectiveMbr(*sourceDisk, *destinationDisk, source_.layout.bytesPerSector);
@@ -200,23 +204,13 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopy(clSectorDisk& sourceDisk, clS
   std::uint8_t kind = FS_NONE;
   std::string fault;
   std::uint32_t code = BuildCopy(copy, sourceDisk, destinationDisk, sourceEntry, destinationEntry, false, kind, fault);
-  // A file system whose structure cannot be trusted is copied sector by sector: that keeps
-  // everything it holds, the damage included, for the system's own checker to mend.
-  if (code != CLONE_OK && code != CLONE_CANCELLED && copy.process && IsRebuilt(kind)) {
-    if (fault.empty()) fault = copy.process->structureFault;
-    if (fault.empty()) fault = "its structure is inconsistent";
-    Note(PartitionName(sourceEntry, kind) + ": " + fault + "; copied sector by sector instead");
-    std::uint8_t rawKind = FS_NONE;
-    std::string rawFault;
-    code = BuildCopy(copy, sourceDisk, destinationDisk, sourceEntry, destinationEntry, true, rawKind, rawFault);
-  }
+  const std::size_t notesBefore = notes_.size();
+  if (code != CLONE_OK) code = FallBackToRaw(sourceDisk, destinationDisk, index, kind, code, fault);
   if (code != CLONE_OK) {
-    const std::uint32_t message = MapCloneResult(code);
-    if (code != CLONE_CANCELLED) {
-      const std::string why = copy.process ? copy.process->structureFault : std::string();
-      Note(PartitionName(sourceEntry, kind) + ": " + (why.empty() ? "cannot be prepared" : why));
+    if (code != CLONE_CANCELLED && notes_.size() == notesBefore) {
+      Note(PartitionName(sourceEntry, kind) + ": cannot be prepared");
     }
-    return message;
+    return MapCloneResult(code);
   }
   ShowProgress(destinationEntry, true);
   return 0;
@@ -254,7 +248,7 @@ std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sou
   writer.Bind(&destinationDisk, destinationEntry.start, destinationEntry.length);
 
   kind = FS_NONE;
-  if (reader.Open()) {
+  if (reader.Open() || reader.OpenBackupBootSector()) {
     kind = reader.fsKind;
   } else {
     // An unreadable first sector arrives as zeros like any other unreadable sector; the
@@ -298,8 +292,6 @@ std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sou
         return CLONE_READ_ERROR;
       }
       kind = reader.fsKind;
-      Note(PartitionName(sourceEntry, kind) + ": the volume counts in " + std::to_string(own) +
-           "-byte sectors on a disk of " + std::to_string(disk) + "-byte ones; rebuilt in its own sectors");
     }
   }
 
@@ -313,31 +305,52 @@ std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sou
   copy.destinationDisk = writer.disk;
   writer.disk = copy.held.get();
 
-  copy.cloneObject = MakeCloneStrategy(raw ? FS_UNKNOWN : kind, &process);
+  const std::uint8_t strategyKind = raw ? std::uint8_t{FS_UNKNOWN} : kind;
+  copy.cloneObject = MakeCloneStrategy(strategyKind, &process);
   if (!copy.cloneObject) {
     Drop(copy);
     return CLONE_NO_MEMORY;
   }
-  return copy.cloneObject->Prepare();
+  copy.rebuiltKind = IsRebuilt(strategyKind) ? strategyKind : std::uint8_t{FS_NONE};
+  const std::uint32_t prepared = copy.cloneObject->Prepare();
+  // Said only of a rebuild that will happen; one that fails gives way to a raw copy.
+  if (prepared == CLONE_OK && copy.sourceScaled) {
+    Note(PartitionName(sourceEntry, kind) + ": the volume counts in " +
+         std::to_string(copy.sourceScaled->GetSectorSize()) + "-byte sectors on a disk of " +
+         std::to_string(sourceDisk.GetSectorSize()) + "-byte ones; rebuilt in its own sectors");
+  }
+  return prepared;
 }
 
 std::uint32_t clDiskCloneRun::ReleaseHeldDestinations() {
   for (clPartitionCopy& copy : copies_) {
-    if (!copy.cloneObject || !copy.process || !copy.process->destination || copy.destinationDisk == nullptr) continue;
-    clFixedDiskDriveWrite& writer = *copy.process->destination;
-    writer.disk = copy.destinationDisk;
-    copy.held.reset();
-    // The copy only becomes a recognisable volume once its first sector is written last.
-    if (!writer.InvalidateBootSector()) return kMsgWriteFailed;
+    if (!ReleaseHeldDestination(copy)) return kMsgWriteFailed;
   }
   return 0;
 }
 
-std::uint32_t clDiskCloneRun::RunPartitionCopies() {
+bool clDiskCloneRun::ReleaseHeldDestination(clPartitionCopy& copy) {
+  if (!copy.cloneObject || !copy.process || !copy.process->destination || copy.destinationDisk == nullptr) return true;
+  clFixedDiskDriveWrite& writer = *copy.process->destination;
+  writer.disk = copy.destinationDisk;
+  copy.held.reset();
+  // The copy only becomes a recognisable volume once its first sector is written last.
+  return writer.InvalidateBootSector();
+}
+
+std::uint32_t clDiskCloneRun::RunPartitionCopies(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk) {
   for (std::size_t i = 0; i < copies_.size(); ++i) {
     clPartitionCopy& copy = copies_[i];
     if (copy.cloneObject) {
-      const std::uint32_t code = copy.cloneObject->Run();
+      std::uint32_t code = copy.cloneObject->Run();
+      if (copy.process) dockFallbackBytes += copy.process->hostFallbackBytes;
+      if (code != CLONE_OK) {
+        code = FallBackToRaw(sourceDisk, destinationDisk, i, copy.rebuiltKind, code, {});
+        if (code == CLONE_OK) {
+          code = copy.cloneObject->Run();
+          if (copy.process) dockFallbackBytes += copy.process->hostFallbackBytes;
+        }
+      }
       if (code != CLONE_OK) return MapCloneResult(code);
       FinishStep(copy.step.get());
     }
@@ -345,6 +358,94 @@ std::uint32_t clDiskCloneRun::RunPartitionCopies() {
     if (Cancelled()) return kMsgCancel;
   }
   return 0;
+}
+
+std::string clDiskCloneRun::FallbackReason(const clPartitionCopy& copy, const std::string& fault, bool& warns) {
+  warns = false;
+  try {
+    if (copy.cloneObject && !copy.cloneObject->unlistedFile.empty()) {
+      warns = true;
+      return "the file " + Utf16ToUtf8(copy.cloneObject->unlistedFile) + " is in use but no folder lists it";
+    }
+    if (copy.process && copy.process->source && copy.process->source->unreadableReads != 0) {
+      // What the rebuild then found wrong is only the sector's absence seen from inside.
+      warns = true;
+      const std::uint64_t lba = copy.process->source->lastUnreadableSector;
+      if (lba == kNoUnreadableSector) return "its file-system structures cannot be read";
+      const std::uint64_t scale = copy.sourceScaled ? copy.sourceScaled->scale() : 1;
+      return "its file-system structures cannot be read at sector " + std::to_string(lba * scale);
+    }
+    if (!fault.empty()) return fault;
+    if (copy.process) return copy.process->structureFault;
+  } catch (const std::bad_alloc&) {
+  }
+  return {};
+}
+
+std::uint32_t clDiskCloneRun::FallBackToRaw(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
+                                            std::size_t index, std::uint8_t kind, std::uint32_t failure,
+                                            const std::string& fault) {
+  if (index >= copies_.size() || index >= source_.entries.size() || index >= destination_.entries.size()) {
+    return failure;
+  }
+  clPartitionCopy& copy = copies_[index];
+  PartitionEntry& sourceEntry = *source_.entries[index];
+  PartitionEntry& destinationEntry = *destination_.entries[index];
+  clRawFallback record;
+  record.index = index;
+  record.fsKind = kind;
+  record.failure = failure;
+  record.reason = FallbackReason(copy, fault, record.warns);
+
+  bool mendable = IsRebuilt(kind);
+  // A vanished disk fails every read; a sector-by-sector copy would only fail again.
+  const clSectorDisk* reading = copy.process && copy.process->source ? copy.process->source->disk : nullptr;
+  if (reading == nullptr || reading->IsRemoved()) mendable = false;
+  switch (failure) {
+    case CLONE_READ_ERROR:
+    case CLONE_FORMAT_ERROR:
+    case CLONE_BAD_ARGUMENT: break;
+    // Before anything is written these come from the rebuild's own plan (its tables, a
+    // tree that does not fit the volume), which a sector-by-sector copy does not have.
+    case CLONE_NO_MEMORY:
+    case CLONE_WRITE_ERROR: mendable = mendable && !destinationWritten_; break;
+    // Cancelled, or a destination that refused a write: a raw copy would stop the same.
+    default: mendable = false; break;
+  }
+  // A file system whose structure cannot be trusted, or whose rebuild would lose what it
+  // holds, is copied sector by sector: that keeps everything, the damage included, for the
+  // system's own checker to mend.
+  if (!mendable) {
+    // A refusal, or a failure the source's state explains, names the partition and why.
+    const bool sourceFault =
+        failure == CLONE_READ_ERROR || failure == CLONE_FORMAT_ERROR || failure == CLONE_BAD_ARGUMENT;
+    if (failure != CLONE_CANCELLED && (sourceFault || !destinationWritten_) && !record.reason.empty()) {
+      Note(PartitionName(sourceEntry, kind) + ": " + record.reason);
+    }
+    return failure;
+  }
+  if (record.reason.empty()) record.reason = "its structure is inconsistent";
+
+  std::uint8_t rawKind = FS_NONE;
+  std::string rawFault;
+  std::uint32_t code = BuildCopy(copy, sourceDisk, destinationDisk, sourceEntry, destinationEntry, true, rawKind,
+                                 rawFault);
+  if (code == CLONE_OK && destinationWritten_ && !ReleaseHeldDestination(copy)) code = CLONE_WRITE_ERROR;
+  if (code != CLONE_OK) {
+    if (code != CLONE_CANCELLED) {
+      Note(PartitionName(sourceEntry, kind) + ": " + record.reason + "; nor can it be copied sector by sector");
+    }
+    return code;
+  }
+  try {
+    rawFallbacks.push_back(std::move(record));
+  } catch (const std::bad_alloc&) {
+    return CLONE_NO_MEMORY;
+  }
+  // BuildCopy cleared the entry's mark; what was at stake must still reach the user.
+  if (rawFallbacks.back().warns) copy.process->source->OnBadSector();
+  if (destinationWritten_) ShowProgress(destinationEntry, true);
+  return CLONE_OK;
 }
 
 void clDiskCloneRun::ReleasePartitionCopies() {

@@ -27,6 +27,21 @@ struct clPartitionCopy {
   std::unique_ptr<clDriveCopyStep> step;
   std::unique_ptr<clKestovarProcess> process;  // owns the two channels
   std::unique_ptr<clCustomDriveClone> cloneObject;
+  // The kind cloneObject rebuilds; FS_NONE for a sector-by-sector copy, which has nothing
+  // to fall back to.
+  std::uint8_t rebuiltKind = 0;
+};
+
+// A partition the run meant to rebuild and copied sector by sector instead.
+struct clRawFallback {
+  std::size_t index = 0;      // of the destination entry
+  std::uint8_t fsKind = 0;    // the kind it was to be rebuilt as
+  std::uint32_t failure = 0;  // the rebuild's CloneResult
+  std::string reason;         // why, in the user's words: the fault, the unreadable sector or the lost file
+  // The rebuild met an unreadable source sector, or would have lost a file the source
+  // keeps: the run ends with the bad-sectors warning (the entry is marked). A fault in the
+  // structure alone does not, as the copy keeps everything the source has, fault included.
+  bool warns = false;
 };
 
 class clDiskCloneRun {
@@ -46,13 +61,13 @@ public:
   std::uint32_t PreparePartitionCopies(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk);
   std::uint32_t PreparePartitionCopy(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
                                      PartitionEntry& sourceEntry, std::size_t index);
-  std::uint32_t RunPartitionCopies();
+  std::uint32_t RunPartitionCopies(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk);
   void ReleasePartitionCopies();
 
   // The copy kept for destination entry index; null when it has none.
   const clPartitionCopy* CopyAt(std::size_t index) const;
-  // What the last run found worth telling: a partition copied sector by sector and why,
-  // or what made it refuse. One line each, naming the partition.
+  // What the last run found worth telling besides rawFallbacks: a volume rebuilt in its
+  // own sector size, what made it refuse or fail. One line each, naming the partition.
   const std::vector<std::string>& Notes() const { return notes_; }
   // False while the last run has changed nothing on the destination: a failure then was
   // a refusal.
@@ -67,6 +82,12 @@ public:
   void (*addExclusions)(clKestovarProcess& process) = nullptr;
   clIdleWait* idleWait = nullptr;          // not owned; null = the system's
   clDirectCopier* directCopier = nullptr;  // not owned: the dock; null when there is none
+  // Filled by RunDiskClone, in entry order; the only record of a fallback.
+  std::vector<clRawFallback> rawFallbacks;
+  // Boot-track sectors that could not be read and went to the destination as zeros.
+  bool bootTrackBadSectors = false;
+  // Bytes the dock failed to copy between its bays that the computer copied instead.
+  std::uint64_t dockFallbackBytes = 0;
 
 private:
   bool Cancelled() const { return cancelRequested_ != nullptr && *cancelRequested_; }
@@ -78,8 +99,21 @@ private:
                           std::uint8_t& kind, std::string& fault);
   // Gives each prepared copy its real destination and invalidates its first sector.
   std::uint32_t ReleaseHeldDestinations();
+  static bool ReleaseHeldDestination(clPartitionCopy& copy);
   void Note(std::string text);
   void ShowProgress(PartitionEntry& entry, bool shown);
+  // The one place a rebuild that failed, while preparing or while running, gives way to a
+  // sector-by-sector copy: decides whether that can make the failure good, records it in
+  // rawFallbacks and builds the copy afresh as a raw one (its destination live when the
+  // run is writing). CLONE_OK with the raw copy prepared; else the failure, or the raw
+  // copy's own, with a note naming the partition when there is something to say.
+  // kind is what the failed copy was to rebuild (FS_NONE: it was raw already); fault is
+  // what BuildCopy found wrong, if anything.
+  std::uint32_t FallBackToRaw(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk, std::size_t index,
+                              std::uint8_t kind, std::uint32_t failure, const std::string& fault);
+  // Why the copy's rebuild failed, in the user's words; empty when nothing is known. warns
+  // says whether data was at stake (an unreadable sector, a file no folder lists).
+  static std::string FallbackReason(const clPartitionCopy& copy, const std::string& fault, bool& warns);
 
   clDiskLookup& disks_;
   clPartitionEntryList& source_;

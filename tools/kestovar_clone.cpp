@@ -253,6 +253,17 @@ void PrintLayout(const char* role, const char* path, const clPartitionEntryList&
   }
 }
 
+// One line per partition the run copied sector by sector instead of rebuilding it.
+void PrintRawFallbacks(const std::vector<clRawFallback>& fallbacks, const clPartitionEntryList& planned) {
+  for (const clRawFallback& f : fallbacks) {
+    const PartitionEntry* entry = f.index < planned.entries.size() ? planned.entries[f.index].get() : nullptr;
+    const unsigned number = entry != nullptr ? entry->partitionIndex + 1 : 0;
+    const std::uint64_t start = entry != nullptr ? entry->start : 0;
+    std::printf("Partition %u (%s at sector %" PRIu64 "): %s; copied sector by sector instead.\n", number,
+                KindName(f.fsKind), start, f.reason.c_str());
+  }
+}
+
 // Why the plan refused the pair, in the user's words.
 std::string RefusalReason(const CloneCheck& check) {
   switch (check.refusal) {
@@ -505,8 +516,13 @@ std::string DescribeDock(clEmulatedDock& dock, clSectorDisk*& source, clSectorDi
   return {};
 }
 
-void ReportDock(clEmulatedDock& dock, const std::string& logPath) {
+void ReportDock(clEmulatedDock& dock, const std::string& logPath, std::uint64_t fallbackBytes) {
   dock.DrainTransfers();
+  if (fallbackBytes != 0) {
+    const std::string size = FormatSize(fallbackBytes);
+    std::printf("dock: the dock failed to copy %" PRIu64 " bytes (%s), which the computer copied instead\n",
+                fallbackBytes, size.c_str());
+  }
   const EmulatedDockCounters& c = dock.Counters();
   // Each size text lives in the scratch buffer only until the next one.
   const std::string inside = FormatSize(c.dockBytes);
@@ -644,6 +660,9 @@ int main(int argc, char** argv) {
   std::uint32_t result = 0;
   bool written = true;
   std::vector<std::string> notes;
+  std::vector<clRawFallback> rawFallbacks;
+  bool bootTrackBadSectors = false;
+  std::uint64_t dockFallbackBytes = 0;
   {
     clDiskCloneRun run(lookup, sourceList, planned);
     view.run = &run;
@@ -656,6 +675,9 @@ int main(int argc, char** argv) {
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);
     view.EndLine();
     view.run = nullptr;
+    rawFallbacks = run.rawFallbacks;
+    bootTrackBadSectors = run.bootTrackBadSectors;
+    dockFallbackBytes = run.dockFallbackBytes;
     written = run.DestinationWritten();
     notes = run.Notes();
   }
@@ -667,8 +689,9 @@ int main(int argc, char** argv) {
                  notes.empty() ? "" : notes.back().c_str());
     return result == kMsgCancel ? kExitCancelled : kExitRefused;
   }
+  PrintRawFallbacks(rawFallbacks, planned);
   HandleCancelSignals(false);
-  if (dock) ReportDock(*dock, options.dockLog);
+  if (dock) ReportDock(*dock, options.dockLog, dockFallbackBytes);
 
   const std::vector<clUnreadableRange> unreadable = recordingSource.UnreadableRanges();
   const auto listUnreadable = [&] {
@@ -696,7 +719,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestovar-clone: the clone failed: %s\n", MessageText(result).c_str());
     return kExitFailed;
   }
-  bool badSectors = !unreadable.empty();
+  bool badSectors = !unreadable.empty() || bootTrackBadSectors;
+  for (const clRawFallback& f : rawFallbacks) badSectors = badSectors || f.warns;
   for (const auto& entry : sourceList.entries) badSectors = badSectors || entry->badSectors;
   if (badSectors) {
     const char16_t* text = FormatMessageText(GetMessageText(kMsgCloneCompleteBadSectors), kSourceNumber);

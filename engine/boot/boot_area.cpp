@@ -58,6 +58,24 @@ bool AllZero(ConstBytes bytes) {
 void CopyField(Bytes to, ConstBytes from, std::size_t at, std::size_t count) {
   std::memcpy(to.data() + at, from.data() + at, count);
 }
+
+// Source sectors 0 to n - 1 (n <= kMaxBootTrackSectors) into `at`. An unreadable sector
+// past 0 arrives as zeros with its bit set in `lost`, as a partition's sectors would: one
+// such sector must not cost the disk its boot code and its table. Sector 0 holds the
+// table itself, and a vanished disk reads nothing; either fails.
+bool ReadTrack(clSectorDisk& disk, std::uint8_t* at, std::uint32_t n, std::uint32_t sectorSize, std::uint64_t& lost) {
+  lost = 0;
+  if (disk.Read(0, at, n)) return true;
+  if (disk.IsRemoved() || !disk.Read(0, at, 1)) return false;
+  for (std::uint32_t lba = 1; lba < n; ++lba) {
+    std::uint8_t* sector = at + std::size_t{lba} * sectorSize;
+    if (disk.Read(lba, sector, 1)) continue;
+    if (disk.IsRemoved()) return false;
+    std::memset(sector, 0, sectorSize);
+    lost |= std::uint64_t{1} << lba;
+  }
+  return true;
+}
 }  // namespace
 
 std::uint32_t BootTrackLimit(std::span<const std::uint8_t> sector0) {
@@ -77,7 +95,9 @@ std::uint32_t BootTrackLength(clSectorDisk& sourceDisk, std::uint32_t bytesPerSe
   return BootTrackLimit(sector.bytes());
 }
 
-std::uint32_t CopyBootTrack(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk, std::uint32_t n) {
+std::uint32_t CopyBootTrack(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk, std::uint32_t n,
+                            bool* unreadable) {
+  if (unreadable != nullptr) *unreadable = false;
   const std::uint32_t sourceSize = sourceDisk.GetSectorSize();
   const std::uint32_t destinationSize = destinationDisk.GetSectorSize();
   if (!UsableSectorSize(sourceSize)) return kMsgReadFailed;
@@ -92,7 +112,9 @@ std::uint32_t CopyBootTrack(clSectorDisk& sourceDisk, clSectorDisk& destinationD
   std::uint8_t signature[kSignatureBytes];
   std::memcpy(signature, track.block.get() + mbr::kDiskSignature, kSignatureBytes);
 
-  if (!sourceDisk.Read(0, track.block.get(), n)) return kMsgReadFailed;
+  std::uint64_t lost = 0;
+  if (!ReadTrack(sourceDisk, track.block.get(), n, sourceSize, lost)) return kMsgReadFailed;
+  if (unreadable != nullptr) *unreadable = lost != 0;
   // Checked on the sector just read: the track must end in front of the source's first
   // partition, whose data the run has already copied to the same place on the destination.
   if (n > BootTrackLimit(track.bytes().first(sourceSize))) return kMsgReadFailed;
@@ -107,10 +129,14 @@ std::uint32_t FreeBootTrackSector(clSectorDisk& sourceDisk, std::uint32_t n, std
   if (!UsableSectorSize(sourceSize) || n == 0 || n > kMaxBootTrackSectors) return kMsgReadFailed;
   const Buffer track = Allocate(std::uint64_t{n} * sourceSize);
   if (!track.block) return kMsgAllocFailed;
-  if (!sourceDisk.Read(0, track.block.get(), n)) return kMsgReadFailed;
+  std::uint64_t lost = 0;
+  if (!ReadTrack(sourceDisk, track.block.get(), n, sourceSize, lost)) return kMsgReadFailed;
   // Counted in the loader's 512-byte sectors, as the destination's track holds these bytes.
   for (std::uint32_t lba = n - 1; lba >= 1; --lba) {
     const ConstBytes sector = track.bytes().subspan(std::size_t{lba} * mbr::kRecordBytes, mbr::kRecordBytes);
+    // Zeros read from nowhere are no proof that a boot manager keeps nothing there.
+    const std::uint64_t sourceLba = std::uint64_t{lba} * mbr::kRecordBytes / sourceSize;
+    if ((lost >> sourceLba & 1) != 0) continue;
     if (AllZero(sector)) {
       saveSector = lba;
       return 0;
@@ -192,7 +218,8 @@ std::uint32_t InstallFirstBootLoader(clSectorDisk& sourceDisk, clSectorDisk& des
 }
 
 std::uint32_t CopyBootArea(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
-                           std::uint32_t sourceBytesPerSector) {
+                           std::uint32_t sourceBytesPerSector, bool* unreadable) {
+  if (unreadable != nullptr) *unreadable = false;
   const std::uint32_t n = BootTrackLength(sourceDisk, sourceBytesPerSector);
   // A first partition at LBA 0 to 2 is no layout a partitioning tool makes; such a table
   // is taken as damaged.
@@ -203,6 +230,7 @@ std::uint32_t CopyBootArea(clSectorDisk& sourceDisk, clSectorDisk& destinationDi
   if (FirstBootLoaderImage().empty()) return MapCloneResult(CLONE_BAD_ARGUMENT);
   std::uint32_t saveSector = 0;
   if (const std::uint32_t result = FreeBootTrackSector(sourceDisk, n, saveSector); result != 0) return result;
-  if (const std::uint32_t result = CopyBootTrack(sourceDisk, destinationDisk, n); result != 0) return result;
+  if (const std::uint32_t result = CopyBootTrack(sourceDisk, destinationDisk, n, unreadable); result != 0)
+    return result;
   return InstallFirstBootLoader(sourceDisk, destinationDisk, saveSector);
 }

@@ -33,15 +33,19 @@ std::uint32_t BootTrackLimit(std::span<const std::uint8_t> sector0);
 
 // The MBR stage of a clone run: the boot track, then the loader with the real MBR saved
 // in a free track sector, or the real MBR alone in sector 0 when no sector is free.
+// Unreadable track sectors past sector 0 arrive as zeros and set *unreadable.
 std::uint32_t CopyBootArea(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
-                           std::uint32_t sourceBytesPerSector);
+                           std::uint32_t sourceBytesPerSector, bool* unreadable = nullptr);
 // The source's boot track length in sectors (BootTrackLimit of its sector 0); 0 on failure.
 std::uint32_t BootTrackLength(clSectorDisk& sourceDisk, std::uint32_t bytesPerSector);
-// Source sectors 0 to n - 1 to the destination's, keeping the destination's signature.
-std::uint32_t CopyBootTrack(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk, std::uint32_t n);
+// Source sectors 0 to n - 1 to the destination's, keeping the destination's signature;
+// unreadable ones past sector 0 as zeros, which sets *unreadable.
+std::uint32_t CopyBootTrack(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk, std::uint32_t n,
+                            bool* unreadable = nullptr);
 // Where the real MBR can be saved without overwriting boot-manager data: counting back
-// from n - 1, the first 512-byte sector of the source's boot track that is all zeros;
-// 0 in saveSector when sectors 1 to n - 1 all hold data.
+// from n - 1, the first 512-byte sector of the source's boot track that is all zeros
+// (and was read: an unreadable one is not known to be free); 0 in saveSector when
+// sectors 1 to n - 1 all hold data.
 std::uint32_t FreeBootTrackSector(clSectorDisk& sourceDisk, std::uint32_t n, std::uint32_t& saveSector);
 // The disk's real MBR: its sector 0, or, when a loader sits there, the boot code the
 // loader would put back (with sector 0's partition table). None when it cannot be read

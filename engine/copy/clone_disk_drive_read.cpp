@@ -1,6 +1,8 @@
 #include "engine/copy/clone_disk_drive_read.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "engine/volume/boot_sector_layout.h"
 #include "engine/volume/volume_kind.h"
@@ -28,7 +30,29 @@ void clCustomCloneDiskDriveRead::WaitForCleanVolume() {
 bool clCustomCloneDiskDriveRead::ReadFat(std::span<std::uint8_t> buffer) {
   // Without a FAT to read there is nothing to wait for, and the disk stays untouched.
   if (geometry.fat1Sector != 0 && geometry.fatBytes != 0) WaitForCleanVolume();
-  return clCustomSectorDriveRead::ReadFat(buffer);
+  if (clCustomSectorDriveRead::ReadFat(buffer)) return true;
+  return ReadFatBySector(buffer);
+}
+
+bool clCustomCloneDiskDriveRead::ReadFatBySector(std::span<std::uint8_t> buffer) {
+  const std::uint32_t count = geometry.SectorsIn(geometry.fatBytes);
+  const std::uint32_t bps = geometry.bytesPerSector;
+  if (geometry.fat1Sector == 0 || count == 0 || disk == nullptr || disk->IsRemoved()) return false;
+  if (std::uint64_t{count} * bps > buffer.size()) return false;
+  if (!RangeFits(geometry.fat1Sector, 0, count, geometry.totalSectors)) return false;
+  if (geometry.fat2Sector != 0 && !RangeFits(geometry.fat2Sector, 0, count, geometry.totalSectors)) return false;
+  // Both FATs hold the same entries: a sector lost in one is taken from the other, so
+  // only a sector unreadable in both loses the chains it holds.
+  bool substituted = false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::span<std::uint8_t> at = buffer.subspan(std::size_t{i} * bps, bps);
+    if (ReadRaw(std::uint64_t{geometry.fat1Sector} + i, at, 1)) continue;
+    if (disk->IsRemoved() || geometry.fat2Sector == 0) return false;
+    if (!ReadRaw(std::uint64_t{geometry.fat2Sector} + i, at, 1)) return false;
+    substituted = true;
+  }
+  if (substituted) OnBadSector();
+  return true;
 }
 
 bool clCustomCloneDiskDriveRead::ReadData(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
@@ -40,6 +64,7 @@ bool clCustomCloneDiskDriveRead::ReadData(std::uint64_t sector, std::span<std::u
   // A disk pulled from the dock fails every read: that is a read error, not a run of
   // bad sectors to be copied as zeros.
   if (disk->IsRemoved()) return false;
+  ++unreadableReads;
   OnBadSector();
   const std::uint32_t bps = geometry.bytesPerSector;
   const std::uint64_t bytes = std::uint64_t{count} * bps;  // checked against the buffer above
@@ -48,11 +73,44 @@ bool clCustomCloneDiskDriveRead::ReadData(std::uint64_t sector, std::span<std::u
     std::uint8_t* at = buffer.data() + static_cast<std::size_t>(std::uint64_t{i} * bps);
     if (!disk->Read(lba + i, at, 1)) {
       if (disk->IsRemoved()) return false;
+      lastUnreadableSector = lba + i;
       // A failed single read may have left partial data behind.
       std::fill_n(at, bps, std::uint8_t{0});
     }
   }
   return true;
+}
+
+bool clCustomCloneDiskDriveRead::OpenBackupBootSector() {
+  if (geometry.totalSectors < 2 || !PrepareBootSector()) return false;
+  std::vector<std::uint8_t> backup;
+  try {
+    backup.assign(bootSector.size(), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!ReadRaw(geometry.totalSectors - 1, backup, 1) || IdentifyBootSector(backup) != FS_NTFS) return false;
+  bootSector.swap(backup);
+  fsKind = FS_NTFS;
+  OnBadSector();
+  return true;
+}
+
+bool clCustomCloneDiskDriveRead::ReadRaw(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+  if (clDiskDriveRead::ReadRaw(sector, buffer, count)) return true;
+  if (disk == nullptr || disk->IsRemoved() || !CanTransfer(sector, buffer.size(), count)) return false;
+  ++unreadableReads;
+  // The request fails all the same; the sector that failed it is what the user is told.
+  const std::uint64_t lba = partitionStart + sector;
+  std::uint32_t at = 0;
+  if (count > 1) {
+    const std::uint32_t bps = geometry.bytesPerSector;  // the request fitted the buffer
+    while (at < count && disk->Read(lba + at, buffer.data() + std::size_t{at} * bps, 1)) ++at;
+    if (disk->IsRemoved()) return false;
+    if (at == count) at = 0;  // refused only as a whole
+  }
+  lastUnreadableSector = lba + at;
+  return false;
 }
 
 void clCloneDiskDriveRead::OnBadSector() {

@@ -2,6 +2,7 @@
 // The source channel of a clone: waits for the system to finish with a mounted FAT
 // volume before reading its FAT, and never fails a data read for unreadable sectors.
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "engine/copy/disk_drive_read.h"
@@ -10,6 +11,7 @@
 
 inline constexpr std::uint32_t kCleanWaitPolls = 100;
 inline constexpr std::uint32_t kCleanWaitPollMs = 100;
+inline constexpr std::uint64_t kNoUnreadableSector = std::numeric_limits<std::uint64_t>::max();
 
 class clCustomCloneDiskDriveRead : public clDiskDriveRead {
 public:
@@ -18,13 +20,27 @@ public:
   bool ReadFat(std::span<std::uint8_t> buffer) override;
   // Unreadable sectors arrive as zeros; fails only on a bad request or a vanished disk.
   bool ReadData(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
+  // Counts the refusals of a present disk, so a strategy that fails after one can be told
+  // from one that met a corrupt structure.
+  bool ReadRaw(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
   virtual void OnBadSector() {}
+  // For a first sector that cannot be read: the NTFS boot sector's copy in the partition's
+  // last sector, taken as the volume's boot sector when it is one. false leaves the
+  // channel as the failed Open did.
+  bool OpenBackupBootSector();
 
   bool waitClean = true;
   clIdleWait* idleWait = nullptr;  // not owned; null = the system's
+  // Reads the disk refused since the channel was bound, the tolerant ones among them.
+  std::uint32_t unreadableReads = 0;
+  // The disk's LBA of the last sector it refused, kNoUnreadableSector before one: what a
+  // failure after it comes from, for the user.
+  std::uint64_t lastUnreadableSector = kNoUnreadableSector;
 
 protected:
   void WaitForCleanVolume();
+  // The FAT one sector at a time, each sector the first FAT cannot give from the second.
+  bool ReadFatBySector(std::span<std::uint8_t> buffer);
 };
 
 class clCloneDiskDriveRead : public clCustomCloneDiskDriveRead {

@@ -3,6 +3,7 @@
 // it runs any of them.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
   virtual std::uint32_t Run();
 
   clKestovarProcess* process = nullptr;  // not owned: the run's
+  // Set by a strategy that failed on purpose because the rebuild would lose a file the
+  // source keeps (in use but listed in no folder); its name, or "#record" without one.
+  std::u16string unlistedFile;
 
 protected:
   // The Run of the strategies that rebuild a file system: buffer, Walk, step, clean-up.

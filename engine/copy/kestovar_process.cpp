@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "base/format.h"
 #include "engine/snapshot/snapshot_folder.h"
@@ -48,8 +50,38 @@ bool clKestovarProcess::CopyDirect(std::uint64_t sourceSector, std::uint64_t des
     return false;
   }
   ShowFastCopy(true);
-  return directCopier->CopyDirect(source->disk, destination->disk, source->partitionStart + sourceSector,
-                                  destination->partitionStart + destinationSector, count, copyStep);
+  if (directCopier->CopyDirect(source->disk, destination->disk, source->partitionStart + sourceSector,
+                               destination->partitionStart + destinationSector, count, copyStep)) {
+    return true;
+  }
+  // The chip gives up on the whole range for one unreadable sector, or for a fault of its
+  // own; the computer can still copy it, with the usual zeros for what cannot be read.
+  if (source->disk->IsRemoved() || destination->disk->IsRemoved()) return false;
+  return CopyThroughComputer(sourceSector, destinationSector, count);
+}
+
+bool clKestovarProcess::CopyThroughComputer(std::uint64_t sourceSector, std::uint64_t destinationSector,
+                                            std::uint64_t count) {
+  const VolumeGeometry& s = source->geometry;
+  const VolumeGeometry& d = destination->geometry;
+  // Both ends move whole sectors of one size; the callers' ranges lie in the data area.
+  if (s.bytesPerSector == 0 || s.bytesPerSector != d.bytesPerSector || sourceSector < s.dataSector) return false;
+  const std::uint64_t perPiece = std::max<std::uint64_t>(1, kCopyChunkBytes / s.bytesPerSector);
+  std::vector<std::uint8_t> piece;
+  try {
+    piece.assign(static_cast<std::size_t>(std::min(perPiece, count) * s.bytesPerSector), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  ShowFastCopy(false);
+  for (std::uint64_t done = 0; done < count;) {
+    const auto n = static_cast<std::uint32_t>(std::min(perPiece, count - done));
+    if (!source->ReadData(sourceSector - s.dataSector + done, piece, n)) return false;
+    if (!WriteDestinationRaw(destinationSector + done, piece, n)) return false;
+    done += n;
+    hostFallbackBytes += std::uint64_t{n} * s.bytesPerSector;
+  }
+  return gather_.Flush();
 }
 
 bool clKestovarProcess::CanCopyDirect() {

@@ -45,9 +45,13 @@ public:
   FastCopyFn fastCopyIndicator = nullptr;
   void* fastCopyContext = nullptr;
   std::string lastReport;  // the latest diagnostic, for whoever debugs a copy
+  // Bytes of ranges the dock failed to copy that went through the computer instead.
+  std::uint64_t hostFallbackBytes = 0;
 
 private:
   void ShowFastCopy(bool shown) const;
+  // Partition-relative sectors, read tolerantly and written by the computer.
+  bool CopyThroughComputer(std::uint64_t sourceSector, std::uint64_t destinationSector, std::uint64_t count);
 
   clWriteGather gather_;
 };

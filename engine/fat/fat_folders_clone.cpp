@@ -199,7 +199,10 @@ bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Director
                                              kMaxDirectoryBytes / clusterBytes));
     return false;
   }
-  return ReadExtentData(*process->source, extents, out);
+  // A directory sector read as zeros would end the directory there and silently drop
+  // every readable entry after it; failing lets the run copy the volume sector by sector.
+  const std::uint32_t unreadableBefore = source.unreadableReads;
+  return ReadExtentData(*process->source, extents, out) && source.unreadableReads == unreadableBefore;
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::EntrySize(std::span<const std::uint8_t> entries) {

@@ -329,6 +329,7 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
 
   objIdReference = kNoReference;
   depth = 0;
+  leftOut.clear();
   r = PrepareRebuild();
   if (r != CLONE_OK) return r;
   nextFreeCluster = 0;
@@ -358,6 +359,7 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   if (r != CLONE_OK) return Failed(r);
   CopyRemainingSystemFiles();
   r = CopyObjectIdIndex();
+  if (r == CLONE_OK) r = FindUnlistedFile();
   if (r != CLONE_OK) return Failed(r);
   return WriteMetadata();
 }

@@ -114,6 +114,12 @@ protected:
   std::uint32_t CopyObjectIdIndex();
 
   std::uint32_t WriteMetadata();
+  // After the walk: a base record in use that was neither copied nor left out, whose
+  // folder was copied, lost the index entry that names it (an entry pointing elsewhere).
+  // The rebuild would drop that file; CLONE_FORMAT_ERROR with unlistedFile set says so.
+  std::uint32_t FindUnlistedFile();
+  void SetLeftOut(std::uint64_t record);
+  bool LeftOut(std::uint64_t record) const { return record < leftOut.size() && leftOut[record]; }
 
   bool RecordCopied(std::uint64_t record) const;
   void SetRecordCopied(std::uint64_t record);
@@ -128,4 +134,5 @@ protected:
   std::size_t rootEnd = 0;           // where names of the root's entries go in the path
   std::uint32_t depth = 0;           // directories being walked
   std::uint64_t attributeRecord = 0; // the source record whose attributes are being copied
+  std::vector<bool> leftOut;         // records excluded on purpose (page file, live paths ...)
 };

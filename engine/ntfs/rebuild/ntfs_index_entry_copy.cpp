@@ -95,7 +95,10 @@ std::uint32_t clNtfsDriveFoldersClone::CopyIndexEntry(const LoadedFile& director
   std::uint32_t r =
       PlacePathName(pathEnd, shown != nullptr ? *shown : name.name, name.directory(), kNtfsPathChars, end);
   if (r != CLONE_OK) return r;
-  if (!process->IsIncluded(process->source->pathBuffer.c_str())) return CLONE_OK;
+  if (!process->IsIncluded(process->source->pathBuffer.c_str())) {
+    SetLeftOut(number);
+    return CLONE_OK;
+  }
 
   std::vector<std::span<std::uint8_t>> records;
   r = NewRecords(file, records);

@@ -261,8 +261,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"SourceSector0Unreadable", [](clImageDisk& s, clImageDisk&) { s.Faults().unreadable = {{0, 0}}; },
                   20051, false},
-        FaultCase{"SourceTrackUnreadable", [](clImageDisk& s, clImageDisk&) { s.Faults().unreadable = {{30, 30}}; },
-                  20051, false},
         FaultCase{"DestinationSector0Unreadable",
                   [](clImageDisk&, clImageDisk& d) { d.Faults().unreadable = {{0, 0}}; }, 20052, false},
         FaultCase{"DestinationTrackUnwritable",
@@ -270,6 +268,57 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DestinationRemoved", [](clImageDisk&, clImageDisk& d) { d.Faults().removed = true; }, 20052,
                   false}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// Unreadable track sectors past sector 0 cost only themselves: they arrive as zeros and
+// are reported, every other track sector and the loader arrive, and a sector that could
+// not be read is never taken as free for the saved record (the free one, 62, is).
+TEST_F(BootArea, UnreadableTrackSectorsArriveAsZeros) {
+  const std::vector<std::vector<clLbaRange>> faults = {{{30, 30}}, {{1, 1}, {61, 61}}, {{1, 61}}};
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto source = MakeSource(kvtest::MbrSector(512, kSourceSignature, {Entry(0x07, kDataPartition)}), 512,
+                             "s" + std::to_string(i));
+    auto destination = MakeDestination(512, "d" + std::to_string(i));
+    ASSERT_TRUE(source && destination);
+    source->Faults().unreadable = faults[i];
+    bool unreadable = false;
+    ASSERT_EQ(CopyBootArea(*source, *destination, 512, &unreadable), 0u);
+    EXPECT_TRUE(unreadable);
+    source->Faults() = {};
+    const auto lost = [&](std::uint64_t lba) {
+      return std::any_of(faults[i].begin(), faults[i].end(),
+                         [&](const clLbaRange& r) { return lba >= r.first && lba <= r.last; });
+    };
+    for (std::uint64_t lba = 1; lba < 62; ++lba) {
+      const Sector want = lost(lba) ? Sector(512, 0) : ReadSector(*source, lba);
+      EXPECT_EQ(ReadSector(*destination, lba), want) << "LBA " << lba;
+    }
+    const Sector sector0 = ReadSector(*destination, 0);
+    ASSERT_TRUE(HasFirstBootLoader(sector0));
+    EXPECT_EQ(sector0[boot_loader::kSavedMbrLba], 62);
+    ExpectUntouchedFrom(*destination, 63);
+  }
+  // A readable track reports nothing.
+  auto source = MakeSource({Entry(0x07, kDataPartition)});
+  auto destination = MakeDestination();
+  ASSERT_TRUE(source && destination);
+  bool unreadable = true;
+  ASSERT_EQ(CopyBootArea(*source, *destination, 512, &unreadable), 0u);
+  EXPECT_FALSE(unreadable);
+}
+
+TEST_F(BootArea, UnreadableSectorIsNeverTakenForTheSavedRecord) {
+  // The only zero sector of the track (62) cannot be read: no sector is known to be free.
+  auto source = MakeSource({Entry(0x07, kDataPartition)});
+  ASSERT_TRUE(source);
+  source->Faults().unreadable = {{62, 62}};
+  std::uint32_t saveSector = 99;
+  ASSERT_EQ(FreeBootTrackSector(*source, 63, saveSector), 0u);
+  EXPECT_EQ(saveSector, 0u);
+  source->Faults() = {};
+  ASSERT_EQ(FreeBootTrackSector(*source, 63, saveSector), 0u);
+  EXPECT_EQ(saveSector, 62u);
+}
 
 // A source sector 0 that carries the loader, with the saved-record LBA and the saved
 // sector as given.

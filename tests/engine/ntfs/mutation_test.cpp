@@ -10,12 +10,14 @@
 #include <sstream>
 
 #include "engine/ntfs/ntfs_index.h"
+#include "engine/ntfs/ntfs_layout.h"
 #include "engine/ntfs/ntfs_index_node.h"
 #include "engine/ntfs/ntfs_loaded_file.h"
 #include "engine/ntfs/ntfs_log_file.h"
 #include "engine/ntfs/ntfs_result.h"
 #include "engine/ntfs/ntfs_run_list.h"
 #include "base/byte_order.h"
+#include "base/utf8_text.h"
 #include "engine/copy/clone_result.h"
 #include "engine/ntfs/ntfs_attribute.h"
 #include "engine/ntfs/ntfs_geometry.h"
@@ -380,21 +382,27 @@ TEST_F(CloneOverCorruptVolume, EachBrokenStructureEndsTheCloneWithAnError) {
 }
 
 // An entry of /many/ that leads back to the root: the root is marked before its index is
-// walked, so the entry is kept as it is instead of being walked again without end.
+// walked, so the entry is kept as it is instead of being walked again without end. The
+// file the entry named is still in use in /many/, so the walk's end finds it unlisted and
+// the rebuild refuses to drop it (the run then copies the volume sector by sector).
 TEST_F(CloneOverCorruptVolume, AnEntryLeadingBackToTheRootEndsTheWalk) {
   std::vector<std::uint8_t> cyclic = image;
   const std::size_t block = Cluster("many", 0xA0);
   const std::size_t entry = block + 24 + le32(cyclic, block + 24);
+  const std::uint64_t lost = ntfs::RecordNumberOf(le64(cyclic, entry));
   const std::uint64_t root = 5 | std::uint64_t{le16(cyclic, Record("/") + 16)} << 48;
   put64(cyclic, entry, root);
   const kvtest::MemoryCloneOutcome out = kvtest::CloneInMemory(cyclic);
-  EXPECT_EQ(out.result, CLONE_OK);
+  EXPECT_EQ(out.result, CLONE_FORMAT_ERROR);
+  const std::string named = Utf16ToUtf8(out.unlistedFile);
+  const std::string tail = " (MFT record " + std::to_string(lost) + ")";
+  EXPECT_TRUE(named.size() > tail.size() && named.compare(named.size() - tail.size(), tail.size(), tail) == 0)
+      << named;
+  // The strategy refuses rather than drop the file; the run then copies the partition
+  // sector by sector, so there is no rebuilt volume to judge here.
   EXPECT_EQ(out.strayWrites, 0u);
-  if (kvtest::HaveTools({"ntfsfix"})) {
-    kvtest::TempDir scratch;
-    std::string why;
-    EXPECT_TRUE(kvtest::NtfsCloneAccepted(cyclic, out, scratch / "destination.img", &why)) << why;
-  }
+  // Undamaged, the same volume names no file.
+  EXPECT_EQ(kvtest::CloneInMemory(image).unlistedFile, u"");
 }
 
 // Folders nested past the longest path the clone names: a format error, not an overrun.

@@ -36,6 +36,7 @@ struct MemoryCloneOutcome {
   std::uint32_t result = 0;
   std::uint64_t strayWrites = 0;  // on the source, or outside the destination partition
   std::vector<std::uint8_t> destination;  // the destination partition's bytes afterwards
+  std::u16string unlistedFile;    // the strategy's, when it refused to drop a file
 };
 
 // The clone of a volume image held in memory onto a partition at LBA 64 of a memory disk.
@@ -68,6 +69,7 @@ inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) 
   out.strayWrites = source.strayWrites + target.strayWrites;
   out.destination.assign(target.data.begin() + static_cast<std::ptrdiff_t>(kAt * 512),
                          target.data.begin() + static_cast<std::ptrdiff_t>((kAt + length) * 512));
+  out.unlistedFile = clone.unlistedFile;
   return out;
 }
 

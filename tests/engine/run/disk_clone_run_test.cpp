@@ -1,8 +1,10 @@
 // The run over a whole disk on image disks: partitions without a boot signature copied
 // sector by sector, and one table of what each fault leaves behind (message, partition
 // table, partition contents, bad-sector flags): cancellation between partitions, a source
-// structure that cannot be read, a failing destination write, unreadable sectors, a
-// refused table write, and a plan that does not match the source.
+// structure that cannot be read (copied sector by sector instead), a failing destination write, unreadable sectors, a
+// refused table write, and a plan that does not match the source. A rebuild given up for
+// a sector-by-sector copy, while preparing or while running, leaves one record with its
+// reason and whether it warns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +51,7 @@ TEST_F(DiskCloneRun, PartitionsWithoutBootSignatureAreCopiedWhole) {
 enum class Arrived {
   Copied,     // every sector as on the source
   OneZeroed,  // as on the source but for the one unreadable sector, which holds zeros
+  FatsZeroed, // copied sector by sector: as on the source but for both unreadable FATs, zeros
   Untouched,  // the old content, but perhaps an invalidated first sector
   Pristine,   // the old content in every sector: refused before anything was written
   Any,        // stopped part-way: not checked
@@ -56,7 +59,7 @@ enum class Arrived {
 
 enum class Fault {
   CancelAfterFirstPartition,
-  UnreadableFatOfSecondPartition,   // a FAT12 volume that cannot be rebuilt without its FAT
+  UnreadableFatOfSecondPartition,   // a FAT12 volume that cannot be rebuilt: both FATs unreadable
   UnwritableDestinationSector,      // in the second partition
   RefusedTableWrite,
   UnreadableSourceSector,           // in the second partition, copied as zeros
@@ -82,8 +85,40 @@ struct ResultCase {
   bool badSectors[2];  // the source entries' flags afterwards
 };
 
-class DiskCloneRunResult : public kvtest::DiskRunFixture, public ::testing::WithParamInterface<ResultCase> {
+// The second partition made a FAT12 volume: an empty sound one, or one whose FATs (the
+// source's pattern bytes) are no FAT, which cannot be rebuilt.
+class SecondPartitionFat12 : public kvtest::DiskRunFixture {
 protected:
+  // Its two FATs' sectors; its root folder follows them.
+  clLbaRange MakeFat12(bool sound = false) {
+    kvtest::FatBootFields f;
+    f.sectorsPerCluster = 1;
+    f.fatSectors = 9;  // 3072 clusters at 12 bits each
+    std::vector<std::uint8_t> boot = kvtest::FatBoot(f, "FAT12   ");
+    put16(boot, bootsec::kTotalSectors16, static_cast<std::uint16_t>(kRunParts[1].length));
+    boot[bootsec::kMedia] = 0xF8;
+    kvtest::WriteSector(*source, kRunParts[1].start, boot);
+    const std::uint64_t fat = kRunParts[1].start + f.reservedSectors;
+    const std::uint64_t rootSectors = std::uint64_t{f.rootEntries} * 32 / 512;
+    for (std::uint64_t lba = fat; sound && lba < fat + 2 * f.fatSectors + rootSectors; ++lba) {
+      kvtest::Sector zeros(512, 0);
+      if ((lba - fat) % f.fatSectors == 0 && lba < fat + 2 * f.fatSectors) zeros[0] = 0xF8, zeros[1] = zeros[2] = 0xFF;
+      kvtest::WriteSector(*source, lba, zeros);
+    }
+    source->CloseDevice();
+    sourceImage = kvtest::ReadFileBytes(dir / "source.img");
+    sourceWritesBefore = source->WriteCalls();
+    sourceList.entries.clear();
+    planned.entries.clear();
+    Plan();
+    EXPECT_EQ(SourcePartition(1)->fsKind, FS_FAT12);
+    return {fat, fat + 2 * f.fatSectors - 1};
+  }
+};
+
+class DiskCloneRunResult : public SecondPartitionFat12, public ::testing::WithParamInterface<ResultCase> {
+protected:
+  clLbaRange unreadableFats;
   // The second partition's sector this case's fault sits on.
   std::uint64_t FaultSector() const {
     return kRunParts[1].start + (GetParam().fault == Fault::UnreadableFirstSourceSector ? 0 : 1000);
@@ -92,25 +127,10 @@ protected:
     const std::uint64_t at = FaultSector();
     switch (GetParam().fault) {
       case Fault::CancelAfterFirstPartition: wait.cancelAt = 3; break;  // clear, prepare, first partition
-      case Fault::UnreadableFatOfSecondPartition: {
-        kvtest::FatBootFields f;
-        f.sectorsPerCluster = 1;
-        f.fatSectors = 9;  // 3072 clusters at 12 bits each
-        std::vector<std::uint8_t> boot = kvtest::FatBoot(f, "FAT12   ");
-        put16(boot, bootsec::kTotalSectors16, static_cast<std::uint16_t>(kRunParts[1].length));
-        boot[bootsec::kMedia] = 0xF8;
-        kvtest::WriteSector(*source, kRunParts[1].start, boot);
-        source->CloseDevice();
-        sourceImage = kvtest::ReadFileBytes(dir / "source.img");
-        sourceWritesBefore = source->WriteCalls();
-        sourceList.entries.clear();
-        planned.entries.clear();
-        Plan();
-        ASSERT_EQ(SourcePartition(1)->fsKind, FS_FAT12);
-        const std::uint64_t fat = kRunParts[1].start + f.reservedSectors;
-        source->Faults().unreadable.push_back({fat, fat + 2 * f.fatSectors - 1});
+      case Fault::UnreadableFatOfSecondPartition:
+        unreadableFats = MakeFat12();
+        source->Faults().unreadable.push_back(unreadableFats);
         break;
-      }
       case Fault::UnwritableDestinationSector: destination->Faults().unwritable.push_back({at, at}); break;
       case Fault::RefusedTableWrite: destinationView->failWrite = true; break;
       case Fault::UnreadableSourceSector:
@@ -161,6 +181,13 @@ TEST_P(DiskCloneRunResult, MessageTableAndPartitions) {
         EXPECT_EQ(old, 0u);
         EXPECT_EQ(kvtest::ReadSector(*destination, FaultSector()), kvtest::Filled(512, 0));
         break;
+      case Arrived::FatsZeroed: {
+        const clLbaRange fats = unreadableFats;
+        EXPECT_EQ(differing, fats.last - fats.first + 1);
+        for (std::uint64_t lba = fats.first; lba <= fats.last; ++lba)
+          EXPECT_EQ(kvtest::ReadSector(*destination, lba), kvtest::Filled(512, 0)) << "LBA " << lba;
+        break;
+      }
       case Arrived::Untouched: EXPECT_GE(old, p.length - 1); break;
       case Arrived::Pristine: EXPECT_EQ(old, p.length); break;
       case Arrived::Any: break;
@@ -180,10 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {kCopied, kCopied}, {false, false}},
         ResultCase{"Cancelled", Fault::CancelAfterFirstPartition, kMsgCancel, Table::Planned, false,
                    {kCopied, kUntouched}, {false, false}},
-        // No FAT to rebuild from: that partition is copied sector by sector, its
-        // unreadable sectors as zeros.
-        ResultCase{"UnreadableFatCopiedRaw", Fault::UnreadableFatOfSecondPartition, 0, Table::Planned, true,
-                   {kCopied, Arrived::Any}, {false, true}},
+        // The rebuild cannot start without a FAT, so the volume is copied sector by sector.
+        ResultCase{"UnreadableFats", Fault::UnreadableFatOfSecondPartition, 0, Table::Planned, true,
+                   {kCopied, Arrived::FatsZeroed}, {false, true}},
         ResultCase{"WriteFails", Fault::UnwritableDestinationSector, kMsgWriteFailed, Table::Cleared, false,
                    {kCopied, Arrived::Any}, {false, false}},
         ResultCase{"UnreadableSector", Fault::UnreadableSourceSector, 0, Table::Planned, true,
@@ -195,6 +221,76 @@ INSTANTIATE_TEST_SUITE_P(
         // Found while preparing: the destination keeps everything it had.
         ResultCase{"ShorterDestinationList", Fault::ShorterDestinationList, kMsgWriteFailed, Table::Unchanged, false,
                    {Arrived::Pristine, Arrived::Pristine}, {false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The one record of a partition copied sector by sector instead of rebuilt: its reason
+// says what happened, and only data at stake (here an unreadable sector) warns the user.
+enum class Damage {
+  UnreadableFats,          // found while preparing
+  NoFat,                   // the FATs hold no FAT: a fault in the structure
+  RootUnreadableWhileRun,  // a sound volume whose root folder fails once the run writes
+};
+
+struct FallbackCase {
+  const char* name;
+  Damage damage;
+  const char* reason;  // {FAT2}: the second FAT's first sector, the last one the rebuild
+                       // tried; {ROOT}: the root folder's first sector
+  bool warns;
+};
+
+class RawFallbackRecord : public SecondPartitionFat12, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(RawFallbackRecord, OneRecordWithItsReason) {
+  const FallbackCase& c = GetParam();
+  const clLbaRange fats = MakeFat12(c.damage == Damage::RootUnreadableWhileRun);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::uint64_t root = fats.last + 1;
+  clLbaRange unreadable{1, 0};
+  if (c.damage == Damage::UnreadableFats) {
+    unreadable = fats;
+    source->Faults().unreadable.push_back(unreadable);
+  } else if (c.damage == Damage::RootUnreadableWhileRun) {
+    unreadable = {root, root};
+    wait.actionAt = 2;  // after the table was cleared: the rebuild has begun writing
+    wait.action = [&] { source->Faults().unreadable.push_back(unreadable); };
+  }
+  clDiskCloneRun run(disks, sourceList, planned);
+  run.idleWait = &wait;
+  ASSERT_EQ(run.RunDiskClone(&overall, nullptr), 0u);
+  source->Faults() = {};
+
+  ASSERT_EQ(run.rawFallbacks.size(), 1u);
+  const clRawFallback& f = run.rawFallbacks[0];
+  EXPECT_EQ(f.index, 1u);
+  EXPECT_EQ(f.fsKind, FS_FAT12);
+  std::string reason = c.reason;
+  if (const std::size_t at = reason.find("{FAT2}"); at != std::string::npos) {
+    reason.replace(at, 6, std::to_string(fats.first + (fats.last - fats.first + 1) / 2));
+  }
+  if (const std::size_t at = reason.find("{ROOT}"); at != std::string::npos) reason.replace(at, 6, std::to_string(root));
+  EXPECT_EQ(f.reason, reason);
+  EXPECT_EQ(f.warns, c.warns);
+  EXPECT_EQ(SourcePartition(1)->badSectors, c.warns) << "the entry carries the warning to any front end";
+  EXPECT_TRUE(run.Notes().empty()) << "the fallback is recorded once, not also as a note";
+  std::uint64_t differing = 0, old = 0;
+  Compare(kRunParts[1], differing, old);
+  // Unused clusters are copied too, so the old content is nowhere; the unreadable sectors
+  // are zeros (the root folder's were zeros already).
+  EXPECT_EQ(old, 0u) << "copied sector by sector";
+  EXPECT_EQ(differing, c.damage == Damage::UnreadableFats ? unreadable.last - unreadable.first + 1 : 0u);
+  EXPECT_TRUE(SourceUnchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, RawFallbackRecord,
+    ::testing::Values(
+        FallbackCase{"UnreadableSector", Damage::UnreadableFats,
+                     "its file-system structures cannot be read at sector {FAT2}", true},
+        FallbackCase{"StructuralFault", Damage::NoFat,
+                     "the FAT's first entries mark the volume as not cleanly unmounted (or damaged)", false},
+        FallbackCase{"UnreadableWhileRunning", Damage::RootUnreadableWhileRun,
+                     "its file-system structures cannot be read at sector {ROOT}", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiskCloneRun, RefusedTableClearStopsBeforeAnyWrite) {

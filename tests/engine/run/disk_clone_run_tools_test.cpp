@@ -250,8 +250,8 @@ TEST_F(CloneRunFromTools, ClonerProgramExitCodes) {
   const std::string faultText = "# unreadable\n" + badOne + "\n" + badRange + "\n";
   ASSERT_TRUE(kvtest::WriteFileBytes(faults, std::vector<std::uint8_t>(faultText.begin(), faultText.end())));
   const std::string badLines = "LBA " + badOne + "\n  LBA " + badRange + " (3 sectors)";
-  // The FAT32 volume's first FAT (after mkfs.fat's 32 reserved sectors): without it the
-  // volume cannot be rebuilt.
+  // The FAT32 volume's first FAT (after mkfs.fat's 32 reserved sectors): the second one
+  // stands in for it, and the volume is rebuilt.
   const auto fatFaults = dir_ / "fat_faults.txt";
   const std::string fatText = std::to_string(parts[0].start + 32) + "-" + std::to_string(parts[0].start + 40) + "\n";
   ASSERT_TRUE(kvtest::WriteFileBytes(fatFaults, std::vector<std::uint8_t>(fatText.begin(), fatText.end())));
@@ -281,8 +281,9 @@ TEST_F(CloneRunFromTools, ClonerProgramExitCodes) {
        {"Clone complete !\nDisk 0 found bad sectors, some data may be lost !", badLines}, {}, false},
       {"old fault option", "--yes --faults {FAULTS} {SRC} {DST}", nullptr, 80, 1, {badLines}, {}, false},
       {"unreadable FAT", "--yes --fault-map {FAT_FAULTS} {SRC} {DST}", nullptr, 80, 1,
-       {"partition 1 (FAT32): the FAT cannot be read; copied sector by sector instead", "bad sectors"},
-       {"Read HD failed !"}, false},
+       {"Clone complete !\nDisk 0 found bad sectors, some data may be lost !",
+        "LBA " + std::to_string(parts[0].start + 32) + "-" + std::to_string(parts[0].start + 40) + " (9 sectors)"},
+       {"Read HD failed !", "copied sector by sector"}, false},
   };
   for (const ClonerCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -252,10 +252,12 @@ TEST_P(DockCloneTool, ClonesAsTheComputerDoesAndTheDockMovesTheData) {
   ASSERT_EQ(kvtest::Run("truncate -s 96M '" + destination + "'"), 0);
   // {FAULTS}: a fault map with one unreadable sector inside the second partition.
   std::string arguments = c.arguments;
+  std::uint64_t bad = 0;
   if (const std::size_t at = arguments.find("{FAULTS}"); at != std::string::npos) {
     const std::vector<Part> parts = Parts("");
     ASSERT_GE(parts.size(), 2u);
-    const std::string text = std::to_string(parts[1].start + 2) + "\n";
+    bad = parts[1].start + 2;
+    const std::string text = std::to_string(bad) + "\n";
     const auto faults = dir_ / "faults.txt";
     ASSERT_TRUE(kvtest::WriteFileBytes(faults, std::vector<std::uint8_t>(text.begin(), text.end())));
     arguments.replace(at, 8, "'" + faults.string() + "'");
@@ -273,13 +275,29 @@ TEST_P(DockCloneTool, ClonesAsTheComputerDoesAndTheDockMovesTheData) {
   for (const DockCopy& copy : dock.copies) dockSectors += copy.count;
   EXPECT_EQ(Printed(out, "copied inside the dock ([0-9]+) bytes"), dockSectors * kSector) << out;
   EXPECT_EQ(Printed(out, "([0-9]+) bytes written to the destination"), dock.hostSectors * kSector) << out;
-  if (c.status != 0) {
+  if (c.status > 1) {
     EXPECT_EQ(out.find("Clone complete"), std::string::npos) << out;
     return;
   }
+  EXPECT_NE(out.find("Clone complete !"), std::string::npos) << out;
+  // The computer's own clone, with the unreadable sector as the zeros it must arrive as.
+  const std::string want = (dir_ / "want.img").string();
+  ASSERT_EQ(kvtest::Run("cp '" + (disks_->path() / "host.img").string() + "' '" + want + "'"), 0);
+  if (bad != 0) {
+    ASSERT_EQ(kvtest::Run("dd if=/dev/zero of='" + want + "' bs=512 seek=" + std::to_string(bad) +
+                          " count=1 conv=notrunc status=none"),
+              0);
+  }
   int same = -1;
-  Tool("cmp '" + (disks_->path() / "host.img").string() + "' '" + destination + "'", &same);
+  Tool("cmp '" + want + "' '" + destination + "'", &same);
   EXPECT_EQ(same, 0) << "the destination differs from the computer's own clone";
+  // What the dock failed to copy crossed the computer: no more than the computer wrote.
+  if (out.find("the dock failed to copy") != std::string::npos) {
+    const std::uint64_t fellBack = Printed(out, "the dock failed to copy ([0-9]+) bytes");
+    EXPECT_GT(fellBack, 0u) << out;
+    EXPECT_LE(fellBack, dock.hostSectors * kSector) << out;
+    return;  // the checks of where each byte went are for clones the dock made whole
+  }
   if (!c.inDock) {
     EXPECT_TRUE(dock.copies.empty()) << out;
     return;
@@ -334,11 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
         DockCase{"CopyFails", "--dock --dock-fault=copy", 0, false,
                  {"bays not known", "every sector crosses the computer", "copied inside the dock 0 bytes"}},
         DockCase{"CannotCopy", "--dock=jm329", 0, false, {"chip 0x2329", "every sector crosses the computer"}},
-        // A copy that fails during the clone is a write error.
-        DockCase{"CopyFailsInClone", "--dock --dock-fault=copy-in-clone", 4, true,
-                 {"the clone failed", "Write HD failed !"}},
-        // The chip cannot read past an unreadable source sector: its copy fails, and with it the clone.
-        DockCase{"UnreadableSourceSector", "--dock --fault-map {FAULTS}", 4, true, {"Write HD failed !"}}),
+        // Every copy the chip fails during the clone goes through the computer instead.
+        DockCase{"CopyFailsInClone", "--dock --dock-fault=copy-in-clone", 0, true,
+                 {"which the computer copied instead", "copied inside the dock 0 bytes", "Clone complete !"}},
+        // The chip cannot read past an unreadable source sector: that copy goes through the
+        // computer, which writes the sector as zeros and says so.
+        DockCase{"UnreadableSourceSector", "--dock --fault-map {FAULTS}", 1, true,
+                 {"which the computer copied instead", "Disk 0 found bad sectors", "Unreadable source sectors"}}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 }  // namespace
