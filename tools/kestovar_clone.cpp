@@ -51,6 +51,7 @@
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
+#include "tools/clone/shutdown_notes.h"
 #include "tools/clone/verify_pass.h"
 #include "tools/emulated_dock.h"
 #include "tools/recording_disk.h"
@@ -643,6 +644,7 @@ int main(int argc, char** argv) {
   for (const std::string& note : sourceList.layout.notes) std::printf("note: %s.\n", note.c_str());
   if (setup.status != CloneSetupStatus::kPlanned) return Refuse(RefusalReason(setup.check));
   PrintLayout("destination (planned)", destinationPath, planned);
+  PrintShutdownWarnings(*source, sourceList);
 
   if (!options.yes) {
     int refusal = kExitRefused;
