@@ -243,6 +243,10 @@ run_partition_workload() {
     source_file=$disk
     fresh; truncate -s "$dsize" "$out/disk.img"
     timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
+    # The same clone read back and checked: its extra time against "sequential copy",
+    # which writes as many bytes as the clone did.
+    fresh; truncate -s "$dsize" "$out/disk.img"
+    timed "$w" "kestovar-clone --verify" "$r" "$clone" --yes --verify "$disk" "$out/disk.img" || :; sync
     reference_copy "$w" "$r"
     source_file=$part
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$part" of="$out/p.img" bs=1M conv=sparse status=none || :; sync
@@ -284,6 +288,10 @@ run_disk_workload() {
     source_file=$disk
     fresh; truncate -s "$dsize" "$out/disk.img"
     timed "$w" kestovar-clone "$r" "$clone" --yes "$disk" "$out/disk.img" || :; sync
+    # The same clone read back and checked: its extra time against "sequential copy",
+    # which writes as many bytes as the clone did.
+    fresh; truncate -s "$dsize" "$out/disk.img"
+    timed "$w" "kestovar-clone --verify" "$r" "$clone" --yes --verify "$disk" "$out/disk.img" || :; sync
     reference_copy "$w" "$r"
     source_file=$disk
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$disk" of="$out/d.img" bs=1M conv=sparse status=none || :; sync

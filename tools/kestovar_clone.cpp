@@ -4,7 +4,8 @@
 // The source is opened read-only. With --dock the two disks sit in the bays of a clone
 // dock emulated on the simulated machine, whose chip copies between its bays. Exit codes: 0 clone complete, 1 complete but some
 // source sectors could not be read, 2 usage error, 3 refused before anything was written,
-// 4 failed during the clone, 130 cancelled (Ctrl-C, a hang-up or a request to end).
+// 4 failed during the clone, 5 written but the destination does not read back as written
+// (--verify), 130 cancelled (Ctrl-C, a hang-up or a request to end).
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -50,6 +51,8 @@
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
+#include "tools/clone/shutdown_notes.h"
+#include "tools/clone/verify_pass.h"
 #include "tools/emulated_dock.h"
 #include "tools/recording_disk.h"
 
@@ -66,6 +69,7 @@ enum ExitCode : int {
   kExitUsage = 2,
   kExitRefused = 3,
   kExitFailed = 4,
+  kExitNotAsWritten = 5,
   kExitCancelled = 130,
 };
 
@@ -110,16 +114,24 @@ const char kUsage[] =
     "                     copy-in-clone (only the copies of the clone fail)\n"
     "  --dock-log FILE    write every copy the dock made and every write to DESTINATION\n"
     "                     through the computer to FILE, in sectors\n"
+    "  --verify           after the clone, read DESTINATION back and compare it with what\n"
+    "                     was written (the dock's own copies: with the source)\n"
+    "  --destination-fault-map FILE\n"
+    "                     faults of DESTINATION in the fault map's form; \"corrupt LBA\"\n"
+    "                     lines make writes land damaged without an error\n"
     "  --help             show this text\n"
     "  --version          show the product and its version\n"
     "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
     "  error, 3 refused before anything was written, 4 failed during the clone,\n"
+    "  5 written, but the destination does not read back as written (--verify),\n"
     "  130 cancelled (Ctrl-C, SIGHUP or SIGTERM).\n";
 
 struct Options {
   std::uint32_t sectorSize = 512;
   bool sectorSizeGiven = false;
   const char* faultMap = nullptr;
+  const char* destinationFaultMap = nullptr;
+  bool verify = false;
   bool dock = false;
   EmulatedChip chip = EmulatedChip::kJm352;
   EmulatedDockFault dockFault = EmulatedDockFault::kNone;
@@ -157,7 +169,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       hasValue = true;
     }
     const bool takesValue =
-        arg == "--sector-size" || arg == "--fault-map" || arg == "--faults" || arg == "--dock-fault" || arg == "--dock-log";
+        arg == "--sector-size" || arg == "--fault-map" || arg == "--faults" || arg == "--dock-fault" || arg == "--dock-log" ||
+        arg == "--destination-fault-map";
     // The chip is optional: "--dock" alone is the default chip.
     if (arg == "--dock") {
       options.dock = true;
@@ -182,6 +195,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--verify") {
+      options.verify = true;
     } else if (arg == "--yes" || arg == "-y") {
       options.yes = true;
     } else if (arg == "--sector-size") {
@@ -207,6 +222,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.dockLog = value;
     } else if (arg == "--fault-map" || arg == "--faults") {
       options.faultMap = argv[i] + (hasValue ? std::strlen(argv[i]) - value.size() : 0);
+    } else if (arg == "--destination-fault-map") {
+      options.destinationFaultMap = argv[i] + (hasValue ? std::strlen(argv[i]) - value.size() : 0);
     } else {
       return UsageError("unknown option " + arg);
     }
@@ -606,6 +623,11 @@ int main(int argc, char** argv) {
     if (!sourceImage->Faults().LoadFile(options.faultMap, &why))
       return Refuse(std::string("fault map ") + options.faultMap + ": " + why);
   }
+  if (options.destinationFaultMap != nullptr) {
+    std::string why;
+    if (!destinationImage->Faults().LoadFile(options.destinationFaultMap, &why))
+      return Refuse(std::string("destination fault map ") + options.destinationFaultMap + ": " + why);
+  }
 
   clSectorDisk* source = nullptr;
   clSectorDisk* destination = nullptr;
@@ -638,6 +660,7 @@ int main(int argc, char** argv) {
   for (const std::string& note : sourceList.layout.notes) std::printf("note: %s.\n", note.c_str());
   if (setup.status != CloneSetupStatus::kPlanned) return Refuse(RefusalReason(setup.check));
   PrintLayout("destination (planned)", destinationPath, planned);
+  PrintShutdownWarnings(*source, sourceList);
 
   if (!options.yes) {
     int refusal = kExitRefused;
@@ -647,6 +670,8 @@ int main(int argc, char** argv) {
   clRecordingDisk recordingSource(*source);
   clRecordingLookup lookup(*lookupInner, recordingSource);
   clSourceUnwrappingCopier copier(dock ? &dock->List() : nullptr, recordingSource, *source);
+  std::unique_ptr<clVerifyPass> verify;
+  if (options.verify) verify = std::make_unique<clVerifyPass>(*destination, lookup, dock ? &copier : nullptr);
   clStep overall;
   bool cancelRequested = false;
   ProgressView view;
@@ -664,12 +689,12 @@ int main(int argc, char** argv) {
   bool bootTrackBadSectors = false;
   std::uint64_t dockFallbackBytes = 0;
   {
-    clDiskCloneRun run(lookup, sourceList, planned);
+    clDiskCloneRun run(verify ? verify->Lookup() : lookup, sourceList, planned);
     view.run = &run;
     run.partitionProgress = OnPartitionChange;
     run.partitionProgressContext = &view;
     run.addExclusions = AddLiveSystemExclusions;
-    if (dock) run.directCopier = &copier;
+    if (dock) run.directCopier = verify ? verify->Copier() : &copier;
     view.started = Clock::now();
     result = run.RunDiskClone(&overall, &cancelRequested);
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);
@@ -722,6 +747,13 @@ int main(int argc, char** argv) {
   bool badSectors = !unreadable.empty() || bootTrackBadSectors;
   for (const clRawFallback& f : rawFallbacks) badSectors = badSectors || f.warns;
   for (const auto& entry : sourceList.entries) badSectors = badSectors || entry->badSectors;
+  if (verify && !verify->Run(*source, view.terminal)) {
+    listUnreadable();
+    std::fflush(stdout);
+    std::fprintf(stderr, "kestovar-clone: written, but the destination %s does not read back as written\n",
+                 destinationPath);
+    return kExitNotAsWritten;
+  }
   if (badSectors) {
     const char16_t* text = FormatMessageText(GetMessageText(kMsgCloneCompleteBadSectors), kSourceNumber);
     std::printf("%s\n", Utf8(text).c_str());

@@ -28,7 +28,7 @@ options=$(sed -n '/^OPTIONS$/,/^EXIT STATUS$/p' <<<"$text")
 for option in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
   grep -Eq -- "(^ +|also )$option([ =[,)]|$)" <<<"$options" || { echo "OPTIONS does not describe $option"; failed=1; }
 done
-for code in 0 1 2 3 4 130; do
+for code in 0 1 2 3 4 5 130; do
   grep -Eq "^ +$code +[a-z]" <<<"$text" || { echo "no exit status $code"; failed=1; }
 done
 [ "$failed" -eq 0 ] && echo "man page checked"

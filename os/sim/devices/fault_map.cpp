@@ -49,11 +49,24 @@ struct clLineReader {
 };
 
 // The range on one line; false with a reason when the line is malformed.
-bool ParseLine(const std::string& line, bool& hasRange, clLbaRange& range, std::string& reason) {
+bool ParseLine(const std::string& line, bool& hasRange, bool& corrupt, clLbaRange& range, std::string& reason) {
   clLineReader r{line};
   hasRange = false;
+  corrupt = false;
   r.SkipBlanks();
   if (r.AtEnd()) return true;
+  static constexpr char kCorrupt[] = "corrupt";
+  constexpr std::size_t kCorruptLength = sizeof kCorrupt - 1;
+  if (line.compare(r.at, kCorruptLength, kCorrupt) == 0) {
+    r.at += kCorruptLength;
+    // The word stands apart from its LBA: "corrupt12" is a typing error, not a range.
+    if (r.AtEnd() || !IsBlank(line[r.at])) {
+      reason = "expected an LBA or FIRST-LAST after \"corrupt\"";
+      return false;
+    }
+    r.SkipBlanks();
+    corrupt = true;
+  }
   std::uint64_t first = 0;
   if (!r.Number(first)) {
     reason = "expected an LBA or FIRST-LAST";
@@ -95,12 +108,16 @@ bool clFaultMap::WriteFails(std::uint64_t lba, std::uint64_t count) const {
   return AnyTouches(unwritable, lba, count);
 }
 
+bool clFaultMap::WriteCorrupts(std::uint64_t lba, std::uint64_t count) const {
+  return AnyTouches(corrupted, lba, count);
+}
+
 bool clFaultMap::FlushFails(std::uint64_t flushNumber) const {
   return removed || (failingFlush != 0 && flushNumber >= failingFlush);
 }
 
 bool clFaultMap::Parse(const std::string& text, std::string* error) {
-  std::vector<clLbaRange> parsed;
+  std::vector<clLbaRange> parsed, parsedCorrupt;
   std::size_t lineNumber = 0;
   std::size_t begin = 0;
   while (begin <= text.size()) {
@@ -111,16 +128,18 @@ bool clFaultMap::Parse(const std::string& text, std::string* error) {
     const std::size_t comment = line.find('#');
     if (comment != std::string::npos) line.resize(comment);
     bool hasRange = false;
+    bool corrupt = false;
     clLbaRange range;
     std::string reason;
-    if (!ParseLine(line, hasRange, range, reason)) {
+    if (!ParseLine(line, hasRange, corrupt, range, reason)) {
       if (error) *error = "line " + std::to_string(lineNumber) + ": " + reason;
       return false;
     }
-    if (hasRange) parsed.push_back(range);
+    if (hasRange) (corrupt ? parsedCorrupt : parsed).push_back(range);
     begin = end + 1;
   }
   unreadable.insert(unreadable.end(), parsed.begin(), parsed.end());
+  corrupted.insert(corrupted.end(), parsedCorrupt.begin(), parsedCorrupt.end());
   return true;
 }
 

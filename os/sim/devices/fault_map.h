@@ -1,6 +1,6 @@
 #pragma once
-// Faults a simulated disk shows: unreadable sectors, failing writes, short transfers,
-// failing flushes, and a disk pulled out of the dock.
+// Faults a simulated disk shows: unreadable sectors, failing writes, writes that silently
+// land corrupted, short transfers, failing flushes, and a disk pulled out of the dock.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +22,9 @@ inline constexpr std::uint64_t kMaxFaultMapBytes = 4u << 20;
 struct clFaultMap {
   std::vector<clLbaRange> unreadable;   // a read that touches one of these fails
   std::vector<clLbaRange> unwritable;   // a write that touches one of these fails
+  // A write succeeds but these sectors of it reach the medium with their first byte
+  // inverted, as a disk with failing cache memory or a bad cable does.
+  std::vector<clLbaRange> corrupted;
   // Transfers of more sectors than this fail (as an OS short of resources would); 0 = no limit.
   std::uint32_t maxTransferSectors = 0;
   bool removed = false;                 // every transfer fails; the disk is not found by number
@@ -37,9 +40,13 @@ struct clFaultMap {
   // Whether the flush with this number (counted from 1) fails: removed, or failingFlush reached.
   bool FlushFails(std::uint64_t flushNumber) const;
 
+  // Whether a successful write of count sectors at lba lands corrupted in part.
+  bool WriteCorrupts(std::uint64_t lba, std::uint64_t count) const;
+
   // Parses the text form: per line one decimal LBA or an inclusive range FIRST-LAST of
-  // unreadable sectors, appended to `unreadable`; '#' starts a comment; blank lines are
-  // ignored. Returns false (and sets error to "line N: ...") on a malformed line or
+  // unreadable sectors, appended to `unreadable`, or the same after the word "corrupt"
+  // for sectors whose writes land corrupted, appended to `corrupted`; '#' starts a
+  // comment; blank lines are ignored. Returns false (and sets error to "line N: ...") on a malformed line or
   // FIRST > LAST, leaving the map unchanged.
   bool Parse(const std::string& text, std::string* error = nullptr);
   // Parse over a regular file's text; error "cannot read PATH" when it cannot be read,

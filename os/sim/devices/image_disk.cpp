@@ -133,8 +133,25 @@ bool clImageDisk::WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, cons
   ++writeCalls_;
   const std::uint64_t lba = JoinLba(lbaLow, lbaHigh);
   if (faults_.WriteFails(lba, count)) return false;
+  if (faults_.WriteCorrupts(lba, count)) return TransferCorrupted(lba, buffer, count);
   // Transfer only reads from the buffer when writing.
   return Transfer(true, lba, const_cast<void*>(buffer), count);
+}
+
+bool clImageDisk::TransferCorrupted(std::uint64_t lba, const void* buffer, std::uint32_t count) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(count) * impl_->sectorSize;
+  if (bytes > std::numeric_limits<std::size_t>::max()) return false;
+  std::vector<std::uint8_t> copy;
+  try {
+    copy.assign(static_cast<const std::uint8_t*>(buffer), static_cast<const std::uint8_t*>(buffer) + bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // The caller's buffer stays as it was: only the medium sees the damage.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (faults_.WriteCorrupts(lba + i, 1)) copy[static_cast<std::size_t>(i) * impl_->sectorSize] ^= 0xFF;
+  }
+  return Transfer(true, lba, copy.data(), count);
 }
 
 bool clImageDisk::Flush() {

@@ -62,6 +62,8 @@ public:
 private:
   clImageDisk();
   bool Transfer(bool write, std::uint64_t lba, void* buffer, std::uint32_t count);
+  // A write that the fault map corrupts in part: what reaches the medium is damaged.
+  bool TransferCorrupted(std::uint64_t lba, const void* buffer, std::uint32_t count);
   bool SetLayout(std::uint32_t signature, const std::uint8_t* entries, std::size_t entryBytes);
 
   struct Impl;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <limits>
 #include <vector>
 
+#include "os/sim/devices/image_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -107,5 +110,58 @@ TEST(FaultMap, TransfersFailWhenTheyTouchARange) {
   map.removed = true;
   EXPECT_TRUE(map.ReadFails(0, 1));
   EXPECT_TRUE(map.WriteFails(0, 1));
+}
+}  // namespace
+
+namespace {
+TEST(FaultMapText, CorruptLinesGoToTheCorruptedRanges) {
+  struct Case {
+    const char* text;
+    Ranges unreadable;
+    Ranges corrupted;
+  };
+  const Case cases[] = {
+      {"corrupt 5", {}, {{5, 5}}},
+      {"  corrupt\t10 - 20 # a bad cable\n3", {{3, 3}}, {{10, 20}}},
+      {"corrupt 0-18446744073709551615\ncorrupt 7", {}, {{0, kMax}, {7, 7}}},
+  };
+  for (const Case& c : cases) {
+    clFaultMap map;
+    std::string error;
+    ASSERT_TRUE(map.Parse(c.text, &error)) << c.text << ": " << error;
+    ASSERT_EQ(map.unreadable.size(), c.unreadable.size()) << c.text;
+    for (std::size_t i = 0; i < c.unreadable.size(); ++i) EXPECT_TRUE(map.unreadable[i] == c.unreadable[i]) << c.text;
+    ASSERT_EQ(map.corrupted.size(), c.corrupted.size()) << c.text;
+    for (std::size_t i = 0; i < c.corrupted.size(); ++i) EXPECT_TRUE(map.corrupted[i] == c.corrupted[i]) << c.text;
+  }
+  for (const char* bad : {"corrupt", "corrupt12", "corrupt x", "corrupt 5-", "corrupt 6-5", "5 corrupt"}) {
+    clFaultMap map;
+    std::string error;
+    EXPECT_FALSE(map.Parse(std::string("1\n") + bad, &error)) << bad;
+    EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << bad << " gave \"" << error << "\"";
+    EXPECT_TRUE(map.unreadable.empty() && map.corrupted.empty()) << bad;
+  }
+}
+
+// A corrupting write succeeds, leaves the caller's buffer alone and damages exactly the
+// sectors of the map on the medium.
+TEST(FaultMap, CorruptedWritesLandDamagedAndSucceed) {
+  kvtest::TempDir dir;
+  std::unique_ptr<clImageDisk> disk = clImageDisk::Create((dir.path() / "d.img").string(), 512, 16, 0);
+  ASSERT_NE(disk, nullptr);
+  ASSERT_TRUE(disk->Faults().Parse("corrupt 3-4\ncorrupt 9"));
+  std::vector<std::uint8_t> data(8 * 512, 0x5A), back(8 * 512);
+  ASSERT_TRUE(disk->Write(2, data.data(), 8));  // sectors 2..9
+  EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b == 0x5A; }));
+  ASSERT_TRUE(disk->Read(2, back.data(), 8));
+  for (std::uint64_t lba = 2; lba < 10; ++lba) {
+    const bool damaged = lba == 3 || lba == 4 || lba == 9;
+    const std::size_t at = (lba - 2) * 512;
+    EXPECT_EQ(back[at], damaged ? 0xA5 : 0x5A) << lba;
+    EXPECT_TRUE(std::all_of(back.begin() + at + 1, back.begin() + at + 512, [](std::uint8_t b) { return b == 0x5A; }))
+        << lba;
+  }
+  EXPECT_FALSE(disk->Faults().WriteCorrupts(5, 4));
+  EXPECT_TRUE(disk->Faults().WriteCorrupts(5, 5));
 }
 }  // namespace
