@@ -36,7 +36,9 @@ std::uint64_t LowestStart(const std::uint8_t* sector0) {
   std::uint64_t lowest = std::numeric_limits<std::uint64_t>::max();
   for (std::size_t i = 0; i < mbr::kEntryCount; ++i) {
     const std::uint8_t* e = sector0 + mbr::kFirstEntry + i * mbr::kEntryBytes;
-    if (e[mbr::kType] != 0) lowest = std::min<std::uint64_t>(lowest, le32({e, mbr::kEntryBytes}, mbr::kStartLba));
+    // A typed entry of no sectors holds nothing: the track may reach over its start.
+    if (e[mbr::kType] != 0 && le32({e, mbr::kEntryBytes}, mbr::kSectorCount) != 0)
+      lowest = std::min<std::uint64_t>(lowest, le32({e, mbr::kEntryBytes}, mbr::kStartLba));
   }
   return lowest;
 }
