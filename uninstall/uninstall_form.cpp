@@ -16,6 +16,8 @@ ui::FormOptions Borderless() {
 }  // namespace
 
 TFormUninstall::TFormUninstall() : ui::TForm(Borderless()) {
+  // Not drawn on the borderless window, but it names the taskbar button.
+  SetCaption(kUninstallTitle);
   SetColor(os::Rgb(0xFF, 0xFF, 0xFF));
   ui::TFont font;
   font.face = u"MS Sans Serif";
