@@ -1,8 +1,10 @@
 #pragma once
-// Starting other programs, and files the system removes at the next start of Windows.
+// Starting other programs, files the system removes at the next start of Windows, the
+// restart of Windows itself and the process's error mode.
 #include <cstdint>
 
 namespace os {
+inline constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
 
 // CreateProcessA of that absolute path, with the quoted path as the whole command line,
 // folder as the working folder, and no handles inherited; the process and thread handles
@@ -16,4 +18,9 @@ bool DeleteAtRestart(const char* path);
 // Administrators group and to the system, inherited by everything below, and nothing to
 // anyone else. Fails with kErrorAlreadyExists when the path exists.
 bool CreateAdminOnlyFolder(const char* path);
+// ExitWindowsEx(EWX_REBOOT): false with LastError (kErrorPrivilegeNotHeld while the
+// shutdown privilege is not enabled).
+bool RestartWindows();
+// SetErrorMode(SEM_FAILCRITICALERRORS): no critical-error boxes for the rest of the run.
+void FailCriticalErrorsQuietly();
 }  // namespace os

@@ -9,7 +9,7 @@ if [ "${1:-native}" = full ]; then
          g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686 libz-mingw-w64-dev
          wine wine64 wine32:i386
          xvfb imagemagick fonts-wine fonts-wqy-microhei xdotool x11-utils
-         qemu-system-x86)
+         qemu-system-x86 nsis)
 fi
 missing=()
 for p in "${need[@]}"; do

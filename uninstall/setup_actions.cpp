@@ -4,6 +4,7 @@
 #include "common/system/product_registry.h"
 #include "os/file.h"
 #include "os/gui.h"
+#include "os/process.h"
 #include "os/window.h"
 #include "uninstall/path_rules.h"
 #include "uninstall/setup_codes.h"
@@ -89,6 +90,11 @@ std::uint32_t clWinSetupDeleteFile::Step() {
   if (doneUnits == 4) return Attempt();
   if (Attempt() != 0) ++doneUnits;
   return 0;
+}
+
+void clWinSetupDeleteFile::Abort() {
+  if (os::DeleteAtRestart(text.c_str())) needsRestart = true;
+  Finish();
 }
 
 clWinSetupRemoveFolder::clWinSetupRemoveFolder(std::string path) {

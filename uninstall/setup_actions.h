@@ -27,6 +27,9 @@ class clWinSetupDeleteFile : public clSetupTextItem {
 public:
   explicit clWinSetupDeleteFile(std::string path);
   std::uint32_t Step() override;
+  // A file still in use after every attempt goes at the next restart, which the run then
+  // offers; left in place it would keep its folder and the product half removed.
+  void Abort() override;
 
 private:
   // 0 with the action finished, or the error of this attempt.

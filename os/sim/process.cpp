@@ -2,6 +2,7 @@
 #include "os/file.h"
 #include "os/process.h"
 #include "os/sim/sim_detail.h"
+#include "os/sim/sim_machine.h"
 #include "os/sim/sim_services.h"
 
 namespace os::sim {
@@ -10,6 +11,9 @@ struct State {
   std::vector<StartedProgram> started;
   std::vector<std::string> restartDeletes;
   std::uint32_t startError = 0;
+  std::uint32_t restartError = 0;
+  int restarts = 0;
+  bool quietCriticalErrors = false;
 };
 State& P() {
   static State state;
@@ -20,6 +24,9 @@ State& P() {
 std::vector<StartedProgram> StartedPrograms() { return P().started; }
 std::vector<std::string> RestartDeletes() { return P().restartDeletes; }
 void FailProgramStarts(std::uint32_t error) { P().startError = error; }
+int RestartRequests() { return P().restarts; }
+void FailRestarts(std::uint32_t error) { P().restartError = error; }
+bool CriticalErrorsQuiet() { return P().quietCriticalErrors; }
 
 namespace detail {
 void ResetProcesses() { P() = State{}; }
@@ -65,4 +72,12 @@ bool CreateAdminOnlyFolder(const char* path) {
   sim::detail::StoreDacl(p.key, dacl);
   return true;
 }
+bool RestartWindows() {
+  if (sim::P().restartError) return sim::detail::Fail(sim::P().restartError);
+  if (!sim::EnabledPrivileges().count("SeShutdownPrivilege")) return sim::detail::Fail(kErrorPrivilegeNotHeld);
+  ++sim::P().restarts;
+  return true;
+}
+
+void FailCriticalErrorsQuietly() { sim::P().quietCriticalErrors = true; }
 }  // namespace os

@@ -37,4 +37,11 @@ std::vector<StartedProgram> StartedPrograms();
 std::vector<std::string> RestartDeletes();
 // The next starts fail with this error (0: they succeed when the file exists).
 void FailProgramStarts(std::uint32_t error);
+// Restarts of Windows the program asked for and that succeeded.
+int RestartRequests();
+// The next restart requests fail with this error (0: they succeed with the shutdown
+// privilege enabled).
+void FailRestarts(std::uint32_t error);
+// Whether the program turned the critical-error boxes off.
+bool CriticalErrorsQuiet();
 }  // namespace os::sim

@@ -56,4 +56,7 @@ bool CreateAdminOnlyFolder(const char* path) {
   ::SetLastError(error);
   return ok;
 }
+bool RestartWindows() { return ::ExitWindowsEx(EWX_REBOOT, 0) != FALSE; }
+
+void FailCriticalErrorsQuietly() { ::SetErrorMode(SEM_FAILCRITICALERRORS); }
 }  // namespace os

@@ -2,6 +2,8 @@
 // and the bad cases the mended list must withstand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/system/registry_key.h"
 #include "os/file.h"
 #include "os/registry.h"
@@ -171,9 +173,12 @@ TEST_F(UninstallListTest, BadCases) {
          const std::string f = std::string(kInstall) + "\\Kestovar.exe";
          os::CreateFileA(f.c_str(), os::kGenericRead, os::kFileShareRead, os::kOpenExisting, 0);
        },
-       [&](UninstallListTest&, std::uint32_t r) {
+       [&](UninstallListTest& t, std::uint32_t r) {
          EXPECT_EQ(r, 0u);
          EXPECT_TRUE(Has(std::string(kInstall) + "\\Kestovar.exe"));
+         EXPECT_TRUE(t.restart);
+         const auto later = os::sim::RestartDeletes();
+         EXPECT_NE(std::find(later.begin(), later.end(), std::string(kInstall) + "\\Kestovar.exe"), later.end());
          EXPECT_FALSE(Has(std::string(kInstall) + "\\Info.Ini"));
          EXPECT_FALSE(HasKey(os::kHkeyLocalMachine, kUninstallEntry));
        }},
