@@ -15,6 +15,7 @@
 
 #include "engine/copy/custom_drive_clone.h"
 #include "engine/copy/extent_list.h"
+#include "engine/copy/forward_copy.h"
 #include "engine/ntfs/ntfs_index.h"
 #include "engine/ntfs/ntfs_loaded_file.h"
 #include "engine/ntfs/ntfs_volume.h"
@@ -128,4 +129,5 @@ protected:
   std::size_t rootEnd = 0;           // where names of the root's entries go in the path
   std::uint32_t depth = 0;           // directories being walked
   std::uint64_t attributeRecord = 0; // the source record whose attributes are being copied
+  clForwardCopy fileData;            // the files' contents, copied once the walk is over
 };
