@@ -6,7 +6,10 @@ Columns: workload,tool,rep,status,wall_s,user_s,sys_s,maxrss_kib,
          read_bytes,write_bytes,rchar,wchar
 The I/O counters are read from /proc/<pid>/io while the child is a zombie (waited on
 with WNOWAIT), so they include every process it waited for; then it is reaped with
-wait4 for its resource usage.
+wait4 for its resource usage. The wall time ends after a `sync` that follows the command:
+a tool is done when its copy is on the destination, not when its writes sit in the cache.
+With KV_BENCH_TRACE=FILE the command runs under strace, its reads logged to FILE for
+read_trace.py (such a run's times are not comparable).
 """
 import os
 import sys
@@ -31,6 +34,10 @@ def main():
     out, workload, tool, rep = sys.argv[1:5]
     rss_file = out + ".rss"
     cmd = ["/usr/bin/time", "-f", "%M", "-o", rss_file] + sys.argv[6:]
+    trace = os.environ.get("KV_BENCH_TRACE")
+    if trace:
+        cmd = ["strace", "-f", "-qq", "-y", "-o", trace,
+               "-e", "trace=read,pread64,readv,preadv,preadv2,lseek,close"] + cmd
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
@@ -45,6 +52,7 @@ def main():
         finally:
             os._exit(127)
     os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT)
+    os.sync()
     wall = time.monotonic() - start
     io = read_io(pid)
     _, status, ru = os.wait4(pid, 0)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Turns the raw rows of measure.py into the median table, its CSV and a bar chart.
 
-Usage: report.py RAW_CSV OUT_CSV OUT_PNG
+Usage: report.py RAW_CSV OUT_CSV OUT_PNG [READS_CSV]
 The reference of every ratio is kestovar-clone on the same workload; a tool with two
-steps (save, restore) also gets a row for their sum, per repetition.
+steps (save, restore) also gets a row for their sum, per repetition. READS_CSV (from
+read_trace.py) adds each tool's source requests, backward jumps and hard-disk model time.
 """
 import csv
 import os
@@ -55,12 +56,25 @@ def add_sums(rows, order):
         order.insert(order.index((workload, base + " restfs")) + 1, key)
 
 
+def load_reads(path):
+    reads = {}
+    if not path or not os.path.exists(path):
+        return reads
+    with open(path) as f:
+        for r in csv.reader(f):
+            if len(r) == 8 and r[0] != "workload":
+                reads[(r[0], r[1])] = [int(r[2]), int(r[3]), int(r[4]), int(r[5]),
+                                       int(r[6]), float(r[7])]
+    return reads
+
+
 def mib(b):
     return "-" if b < 0 else f"{b / 1048576:.1f}"
 
 
 def main():
     raw, out_csv, out_png = sys.argv[1:4]
+    reads = load_reads(sys.argv[4] if len(sys.argv) > 4 else None)
     rows, order = load(raw)
     add_sums(rows, order)
     table = []
@@ -77,27 +91,39 @@ def main():
 
     head = ["workload", "tool", "wall s", "user s", "sys s", "peak RSS MiB",
             "read MiB", "written MiB", "disk read MiB", "disk written MiB",
-            "wall / kestovar", "note"]
+            "wall / kestovar", "requests", "backward %", "HDD model s", "HDD / kestovar",
+            "note"]
     lines = []
     with open(out_csv, "w", newline="") as f:
         w = csv.writer(f)
         w.writerow(["workload", "tool", "wall_s", "user_s", "sys_s", "maxrss_kib",
                     "rchar", "wchar", "read_bytes", "write_bytes", "wall_ratio",
-                    "failed_reps"])
+                    "source_requests", "contiguous", "backward", "source_bytes",
+                    "travel_bytes", "hdd_model_s", "failed_reps"])
         for workload, tool, m, failed in table:
             note = f"{failed} failed" if failed else ""
+            rd = reads.get((workload, tool))
+            if rd and rd[0] == 0:
+                rd = None
+            rref = reads.get((workload, REF))
+            trace_csv = rd if rd else [""] * 6
+            if rd:
+                trace_cells = [str(rd[0]), f"{100.0 * rd[2] / rd[0]:.1f}", f"{rd[5]:.2f}",
+                               f"{rd[5] / rref[5]:.2f}" if rref and rref[5] > 0 else "-"]
+            else:
+                trace_cells = ["-"] * 4
             if m is None:
-                w.writerow([workload, tool] + [""] * 9 + [failed])
-                lines.append([workload, tool] + ["-"] * 9 + ["failed"])
+                w.writerow([workload, tool] + [""] * 9 + trace_csv + [failed])
+                lines.append([workload, tool] + ["-"] * 9 + trace_cells + ["failed"])
                 continue
             r = ref.get(workload)
             ratio = f"{m[0] / r[0]:.2f}" if r and r[0] > 0 else "-"
             w.writerow([workload, tool, f"{m[0]:.4f}", f"{m[1]:.4f}", f"{m[2]:.4f}",
                         int(m[3]), int(m[6]), int(m[7]), int(m[4]), int(m[5]),
-                        ratio, failed])
+                        ratio] + trace_csv + [failed])
             lines.append([workload, tool, f"{m[0]:.3f}", f"{m[1]:.3f}", f"{m[2]:.3f}",
                           f"{m[3] / 1024:.1f}", mib(m[6]), mib(m[7]), mib(m[4]),
-                          mib(m[5]), ratio, note])
+                          mib(m[5]), ratio] + trace_cells + [note])
     widths = [max(len(str(x)) for x in col) for col in zip(head, *lines)]
     def fmt(cells):
         return "| " + " | ".join(str(c).ljust(wd) for c, wd in zip(cells, widths)) + " |"

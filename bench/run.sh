@@ -41,7 +41,7 @@ case $scale in
 esac
 
 # --- packages ---------------------------------------------------------------------------
-need=(binutils partclone fsarchiver ntfs-3g dosfstools mtools gnuplot-nox valgrind fdisk e2fsprogs python3 time)
+need=(binutils strace partclone fsarchiver ntfs-3g dosfstools mtools gnuplot-nox valgrind fdisk e2fsprogs python3 time)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -74,7 +74,7 @@ if [ "${KV_BENCH_KEEP:-0}" != 1 ] || [ "$(cat "$img/made_by" 2>/dev/null)" != "$
 fi
 raw=$work/raw.csv
 log=$work/tools.log
-: >"$raw"; : >"$log"; : >"$work/warm.csv"
+: >"$raw"; : >"$log"; : >"$work/warm.csv"; : >"$work/reads.csv"
 export KV_BENCH_LOG=$log
 notes=()
 
@@ -129,6 +129,61 @@ for i in range(count):
         os.mkdir(d)
     with open(os.path.join(d, "f%06d.txt" % i), "wb") as f:
         f.write(blob[: rnd.randint(1024, 16384)])
+PY
+  umount "$mnt" 2>/dev/null || fusermount -u "$mnt"
+  rmdir "$mnt"; mnt=
+  mv "$out.tmp" "$out"
+}
+
+# NAME SIZE_MIB DATA_MIB AGED: an NTFS volume filled, through the FUSE driver, with this
+# machine's own trees (/usr/share, /usr/include, /usr/lib, in a fixed order) up to DATA_MIB
+# of file data: real names, sizes and folder shapes. AGED=1 then uses it for a while: 40 %
+# of the files (chosen by a seeded generator) deleted and as much again written from the
+# trees' remaining files, so that free space and files are scattered as on a used disk.
+make_ntfs_tree() {
+  local out=$img/$1.part size=$2 data=$3 aged=$4
+  [ -s "$out" ] && return 0
+  [ -e /dev/fuse ] || return 1
+  truncate -s "${size}M" "$out.tmp"
+  mkntfs -F -Q -q -p 2048 -H 255 -S 63 -L bench "$out.tmp" >/dev/null 2>&1
+  mnt=$(mktemp -d)
+  ntfs-3g "$out.tmp" "$mnt" 2>/dev/null || { rmdir "$mnt"; mnt=; return 1; }
+  python3 - "$mnt" "$data" "$aged" <<'PY'
+import os, random, shutil, sys
+root, budget, aged = sys.argv[1], int(sys.argv[2]) << 20, sys.argv[3] == "1"
+def sources():
+    for top in ("/usr/share", "/usr/include", "/usr/lib"):
+        for d, dirs, files in os.walk(top):
+            dirs.sort()
+            for f in sorted(files):
+                p = os.path.join(d, f)
+                if os.path.isfile(p) and not os.path.islink(p):
+                    yield p
+feed = sources()
+def fill(limit, into):
+    made, used = [], 0
+    for p in feed:
+        try:
+            n = os.path.getsize(p)
+            if used + n > limit:
+                if n > limit // 64:
+                    continue
+                break
+            q = os.path.join(into, p.lstrip("/"))
+            os.makedirs(os.path.dirname(q), exist_ok=True)
+            shutil.copyfile(p, q)
+        except OSError:
+            continue
+        made.append(q); used += n
+    return made, used
+files, used = fill(budget, root)
+if aged:
+    rnd = random.Random(40)
+    gone = rnd.sample(files, len(files) * 2 // 5)
+    freed = 0
+    for q in gone:
+        freed += os.path.getsize(q); os.remove(q)
+    fill(freed, os.path.join(root, "later"))
 PY
   umount "$mnt" 2>/dev/null || fusermount -u "$mnt"
   rmdir "$mnt"; mnt=
@@ -212,9 +267,17 @@ timed() {
   local dest=$raw; [ "$r" = warm ] && dest=$work/warm.csv
   echo "== $w $t $r: $*" >>"$log"
   settle
-  if ! python3 "$bench/measure.py" "$dest" "$w" "$t" "$r" -- "$@"; then
+  # The warm-up, whose times are not kept, runs traced: how the tool reads its source.
+  local trace=
+  [ "$r" = warm ] && [ -n "$source_file" ] && command -v strace >/dev/null && trace=$work/trace.log
+  if ! KV_BENCH_TRACE=$trace python3 "$bench/measure.py" "$dest" "$w" "$t" "$r" -- "$@"; then
     echo "  $w: $t failed (see $log)" >&2
+    rm -f "$work/trace.log"
     return 1
+  fi
+  if [ -n "$trace" ]; then
+    python3 "$bench/read_trace.py" "$trace" "$source_file" "$work/reads.csv" "$w" "$t"
+    rm -f "$trace"
   fi
 }
 
@@ -333,6 +396,18 @@ if echo "$w" | grep -Eq "$only"; then
     notes+=("$w skipped: the ntfs-3g FUSE driver cannot mount here")
   fi
 fi
+for kind in fresh aged; do
+  w="ntfs-8G-tree-$kind"
+  echo "$w" | grep -Eq "$only" || continue
+  echo "making $w"
+  if make_ntfs_tree "$w" "$(mib 8192)" "$(mib 3900)" "$([ $kind = aged ] && echo 1 || echo 0)"; then
+    make_disk "$img/$w.disk" 7 "$img/$w.part"
+    run_partition_workload "$w" ntfs "$img/$w.part" "$img/$w.disk"
+    drop "$img/$w.part" "$img/$w.disk"
+  else
+    notes+=("$w skipped: the ntfs-3g FUSE driver cannot mount here")
+  fi
+done
 partition "fat32-4G-30pct" fat c make_fat32 "$(mib 4096)" "$(mib 1229)" "$(mib 64)"
 w="mbr-fat32+ntfs+ext4"
 if echo "$w" | grep -Eq "$only"; then
@@ -351,7 +426,9 @@ done
 echo
 echo "kestovar-clone against its peers ($scale scale, $cache cache, median of $reps after a warm-up; MiB = 2^20 bytes)"
 echo "read/written: bytes through read/write calls; disk read/written: bytes that reached storage"
-python3 "$bench/report.py" "$raw" "$work/results.csv" "$work/results.png"
+echo "reads: the warm-up's requests on the source (traced), the share going backwards, and"
+echo "  the hard-disk model of those requests in order (4-12 ms a seek, 150 MB/s)"
+python3 "$bench/report.py" "$raw" "$work/results.csv" "$work/results.png" "$work/reads.csv"
 for n in "${notes[@]}"; do echo "note: $n"; done
 echo "table: $work/results.csv  chart: $work/results.png  tool output: $log"
 

@@ -129,8 +129,11 @@ void clKestovarProcess::PrepareSnapshot() {
     source->fsKind = fsKind;
     return;
   }
+  // Only a mounted volume can change under the copy; an image or a disk the system does not
+  // use is its own consistent snapshot, and copying its metadata to a file and back would
+  // only add reads and writes.
   std::string folder;
-  if (source->fsKind != FS_NTFS || !MakeSnapshotFolder(folder)) return;
+  if (source->fsKind != FS_NTFS || source->DriveLetter() == 0 || !MakeSnapshotFolder(folder)) return;
   snapshot.SetFiles(folder);
   snapshotInUse = snapshot.CaptureMetadata(*source, step) && snapshot.OpenSnapshot(source->geometry.bytesPerSector);
   if (!snapshotInUse) CloseSnapshot();

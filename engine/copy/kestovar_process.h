@@ -30,9 +30,9 @@ public:
   void Report(const char* text, const std::uint8_t* data, std::uint32_t length) override;
   bool ReadSourceMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
 
-  // Snapshot of an NTFS source's metadata: prepared after the working buffer, closed with
-  // it, and its files deleted then. A snapshot that cannot be made leaves snapshotInUse
-  // false and the copy reads the volume.
+  // Snapshot of a mounted NTFS source's metadata: prepared after the working buffer, closed
+  // with it, and its files deleted then. A source mounted nowhere, or a snapshot that cannot
+  // be made, leaves snapshotInUse false and the copy reads the volume.
   virtual void PrepareSnapshot();
   virtual void CloseSnapshot();
   // Data-area sectors of the source; nothing the snapshot lacks is read from the volume.

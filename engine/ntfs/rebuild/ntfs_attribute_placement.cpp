@@ -150,7 +150,14 @@ std::uint32_t clNtfsDriveFoldersClone::RelocateAttribute(AttributeSlot& slot) {
   const std::uint64_t clusters = DestinationVolumeClusters();
   if (nextFreeCluster > clusters || dataClusters > clusters - nextFreeCluster) return CLONE_WRITE_ERROR;
   if (destination.count() != 0) {
-    r = process->CopyByExtents(source, destination);
+    // File contents wait for the forward pass; other structures, which later steps may
+    // still rewrite in place, are copied now. The dock copies by itself.
+    r = CLONE_BAD_ARGUMENT;
+    if (a.type() == ntfs::type::kData && !process->CanCopyDirect()) {
+      r = fileData.AddExtents(process->source->geometry, process->destination->geometry, source, destination);
+      if (r == CLONE_NO_MEMORY) return r;
+    }
+    if (r != CLONE_OK) r = process->CopyByExtents(source, destination);
     if (r != CLONE_OK) return r;
   }
   std::uint64_t first = 0;

@@ -77,6 +77,7 @@ void clNtfsDriveFoldersClone::FreeTables() {
   newMft.shrink_to_fit();
   newMftBitmap.clear();
   newMftBitmap.shrink_to_fit();
+  fileData.Clear();
   if (process != nullptr) {
     process->clusterBitmap.clear();
     process->clusterBitmap.shrink_to_fit();
@@ -330,6 +331,7 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   objIdReference = kNoReference;
   depth = 0;
   leftOut.clear();
+  fileData.Clear();
   r = PrepareRebuild();
   if (r != CLONE_OK) return r;
   nextFreeCluster = 0;
@@ -360,6 +362,8 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   CopyRemainingSystemFiles();
   r = CopyObjectIdIndex();
   if (r == CLONE_OK) r = FindUnlistedFile();
+  if (r != CLONE_OK) return Failed(r);
+  r = fileData.Run(*process, process->step);
   if (r != CLONE_OK) return Failed(r);
   return WriteMetadata();
 }

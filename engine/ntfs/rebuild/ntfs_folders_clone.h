@@ -15,6 +15,7 @@
 
 #include "engine/copy/custom_drive_clone.h"
 #include "engine/copy/extent_list.h"
+#include "engine/copy/forward_copy.h"
 #include "engine/ntfs/ntfs_index.h"
 #include "engine/ntfs/ntfs_loaded_file.h"
 #include "engine/ntfs/ntfs_volume.h"
@@ -135,4 +136,5 @@ protected:
   std::uint32_t depth = 0;           // directories being walked
   std::uint64_t attributeRecord = 0; // the source record whose attributes are being copied
   std::vector<bool> leftOut;         // records excluded on purpose (page file, live paths ...)
+  clForwardCopy fileData;            // the files' contents, copied once the walk is over
 };

@@ -55,15 +55,17 @@ bool SnapshotFilesExist() {
   return fs::exists(HostFile(folder, kSnapshotIndexName), ec) || fs::exists(HostFile(folder, kSnapshotDataName), ec);
 }
 
-// A copy process on one image, its source set up as the NTFS strategy sets it up.
+// A copy process on one image, its source set up as the NTFS strategy sets it up and
+// mounted under driveLetter (0: nowhere).
 template <class Process>
 struct RigOf {
-  bool Open(const fs::path& path, bool ntfs = true) {
+  bool Open(const fs::path& path, bool ntfs = true, std::uint8_t driveLetter = 'D') {
     image = path;
     disk = clImageDisk::Open(path.string(), 512, 1, true);
     if (!disk) return false;
     process.source = std::make_unique<clCloneDiskDriveRead>();
     process.source->Bind(disk.get(), 0, disk->GetSectorCount());
+    process.source->driveLetter = driveLetter;
     process.source->waitClean = false;
     process.step = &step;
     if (!process.source->Open()) return false;
@@ -249,6 +251,39 @@ TEST_P(SnapshotLifecycle, ARawCopyTakesTheSnapshotAndLeavesNoFileAndItsOwnLayout
   EXPECT_FALSE(process.snapshotInUse);
   EXPECT_FALSE(SnapshotFilesExist());
   // The capture's NTFS layout did not replace the raw copy's units.
+  destination.reset();
+  EXPECT_EQ(kvtest::Run("cmp -s '" + rig.image.string() + "' '" + (dir / "copy.img").string() + "'"), 0);
+}
+
+// A volume no system has mounted cannot change under the copy: no snapshot, no files, not
+// a byte read for one, and metadata comes from the volume, during a whole copy too.
+TEST_P(SnapshotLifecycle, AVolumeMountedNowhereGetsNoSnapshot) {
+  Rig r;
+  ASSERT_TRUE(r.Open(rig.image, true, 0));
+  ASSERT_TRUE(r.process.PrepareBuffer());
+  EXPECT_FALSE(r.process.snapshotInUse);
+  EXPECT_FALSE(SnapshotFilesExist());
+  EXPECT_TRUE(r.process.snapshot.indexFile.empty());
+  EXPECT_EQ(r.step.readTotal, 0u);
+  std::vector<std::uint8_t> buffer(512);
+  ASSERT_TRUE(r.process.ReadSourceMeta(0, buffer, 1));
+  EXPECT_EQ(buffer, r.Live(0, 1));
+  r.process.ReleaseBuffer();
+
+  kvtest::TempDir dir;
+  RigOf<WatchedProcess> whole;
+  ASSERT_TRUE(whole.Open(rig.image, true, 0));
+  std::unique_ptr<clImageDisk> destination =
+      clImageDisk::Create((dir / "copy.img").string(), 512, whole.disk->GetSectorCount(), 2);
+  ASSERT_TRUE(destination);
+  whole.process.destination = std::make_unique<clFixedDiskDriveWrite>();
+  whole.process.destination->Bind(destination.get(), 0, destination->GetSectorCount());
+  clUnknownDriveClone clone(&whole.process);
+  ASSERT_EQ(clone.Prepare(), 0u);
+  ASSERT_EQ(clone.Run(), 0u);
+  EXPECT_FALSE(whole.process.inUseDuringCopy);
+  EXPECT_FALSE(whole.process.filesDuringCopy);
+  EXPECT_EQ(whole.step.readTotal, whole.disk->GetSectorCount() * 512);
   destination.reset();
   EXPECT_EQ(kvtest::Run("cmp -s '" + rig.image.string() + "' '" + (dir / "copy.img").string() + "'"), 0);
 }

@@ -1,0 +1,66 @@
+#pragma once
+// File data gathered while a strategy walks the tree and copied afterwards in one forward
+// pass over the source: a walk in folder order jumps about the source with every file,
+// which a hard disk pays for with a seek each time. Each piece keeps the destination
+// place the walk gave it, so what the destination holds does not depend on the order.
+#include <cstdint>
+#include <vector>
+
+#include "engine/copy/extent_list.h"
+#include "engine/copy/progress_step.h"
+#include "engine/volume/volume_geometry.h"
+
+class clCustomFileSystemDriveProcess;
+
+// Neighbouring pieces closer than this on the source are read with one request, the bytes
+// between them read and dropped: a seek costs more than a few clusters' transfer.
+inline constexpr std::uint64_t kForwardGapBytes = 0x8000;
+// One source request moves at most this.
+inline constexpr std::uint64_t kForwardRequestBytes = 0x400000;
+// Source data read before it is written, so that the writes of a batch go out in
+// destination order and continue each other where the packing allows.
+inline constexpr std::uint64_t kForwardBatchBytes = 0x1000000;
+
+class clForwardCopy {
+public:
+  // bytes from data-area byte `from` of the source to data-area byte `to` of the
+  // destination, whole sectors on both sides. false when memory ran out.
+  bool Add(std::uint64_t from, std::uint64_t to, std::uint64_t bytes);
+  // A file's clusters laid into its destination extents in order, as CopyExtentsToExtents
+  // lays them: CLONE_OK when queued; CLONE_BAD_ARGUMENT, with nothing queued, when the
+  // pair is no plain cluster-to-cluster copy (the caller then copies it at once);
+  // CLONE_NO_MEMORY.
+  std::uint32_t AddExtents(const VolumeGeometry& s, const VolumeGeometry& d, const ExtentList& source,
+                           const ExtentList& destination);
+  // Copies every piece, ascending on the source, and forgets them; a CloneResult. In a dry
+  // run nothing is read or written.
+  std::uint32_t Run(clCustomFileSystemDriveProcess& process, clStep* step);
+  void Clear();
+
+  std::uint64_t Pieces() const { return pieces_.size(); }
+
+private:
+  struct Piece {
+    std::uint64_t from;
+    std::uint64_t to;
+    std::uint64_t bytes;
+  };
+  // One source request of a batch: where it starts and where its bytes lie in the batch.
+  struct Request {
+    std::uint64_t from;
+    std::uint64_t bytes;
+    std::uint64_t at;
+  };
+  // A piece as a batch holds it.
+  struct Held {
+    std::uint64_t to;
+    std::uint64_t bytes;
+    std::uint64_t at;
+  };
+  std::uint32_t Copy(clCustomFileSystemDriveProcess& process, clStep* step);
+  bool Flush(clCustomFileSystemDriveProcess& process, clStep* step, std::uint8_t* batch);
+
+  std::vector<Piece> pieces_;
+  std::vector<Request> requests_;
+  std::vector<Held> held_;
+};
