@@ -348,3 +348,22 @@ TEST(FatMemoryClone, AnInvalidShortNameIsAnInconsistentSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two folders whose entries name the same first cluster: the second is no folder of its
+// own, and copying it again would give the destination two folders from one.
+TEST(FatMemoryClone, TwoFoldersSharingAClusterAreAnInconsistentSource) {
+  for (const FatLayout& layout : {kFat16, kFat32}) {
+    MemoryFatRig rig(layout);
+    FatVolumeBuilder& v = rig.volume;
+    const std::uint32_t shared = v.MakeDirectory(v.Root(), "FIRST      ");
+    v.AddFile(shared, "INSIDE  TXT", Bytes(300, 5));
+    v.AddEntry(v.Root(), FatVolumeBuilder::Short("SECOND     ", 0x10, shared, 0));
+    EXPECT_EQ(rig.Clone(), CLONE_FORMAT_ERROR) << "FAT" << layout.bits;
+    EXPECT_NE(rig.process.structureFault.find("SECOND"), std::string::npos) << rig.process.structureFault;
+    ExpectOnlyPartitionWritten(rig);
+  }
+}
+
+}  // namespace
