@@ -39,7 +39,7 @@ std::uint32_t clFat16DriveFoldersClone::WriteRootDirectory(std::span<const std::
 
 std::uint32_t clFat16DriveFoldersClone::WriteBootArea() {
   std::span<std::uint8_t> area;
-  const std::uint32_t prepared = PrepareBootArea(bootsec::kFat1216Drive, area);
+  const std::uint32_t prepared = PrepareBootArea(bootsec::kFat1216Drive, bootsec::kFat1216Label, area);
   if (prepared != CLONE_OK) return prepared;
   return FinishBootArea(area);
 }

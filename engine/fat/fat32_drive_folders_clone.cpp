@@ -91,7 +91,7 @@ std::uint32_t clFat32DriveFoldersClone::WriteRootDirectory(std::span<const std::
 
 std::uint32_t clFat32DriveFoldersClone::WriteBootArea() {
   std::span<std::uint8_t> area;
-  const std::uint32_t prepared = PrepareBootArea(bootsec::kFat32Drive, area);
+  const std::uint32_t prepared = PrepareBootArea(bootsec::kFat32Drive, bootsec::kFat32Label, area);
   if (prepared != CLONE_OK) return prepared;
   const VolumeGeometry& d = process->destination->geometry;
   const std::size_t bps = d.bytesPerSector;

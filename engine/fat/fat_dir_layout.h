@@ -26,11 +26,15 @@ constexpr std::size_t kChars2 = 14;           // 6 UTF-16 chars
 constexpr std::size_t kChars2Count = 6;
 constexpr std::size_t kChars3 = 28;           // 2 UTF-16 chars
 constexpr std::size_t kChars3Count = 2;
+constexpr std::size_t kPieceType = 12;        // u8, 0 for a name piece
+constexpr std::size_t kPieceChecksum = 13;    // u8, ShortNameChecksum of the short entry named
+constexpr std::size_t kPieceFirstCluster = 26;  // u16, always 0
 constexpr std::size_t kCharsPerPiece = 13;
 
 // Byte 0.
 constexpr std::uint8_t kEndOfDirectory = 0x00;  // this and every later entry are free
 constexpr std::uint8_t kDeleted = 0xE5;
+constexpr std::uint8_t kKanjiE5 = 0x05;         // a short name whose first character is 0xE5
 constexpr std::uint8_t kLastPiece = 0x40;
 constexpr std::uint8_t kOrdinalMask = 0x3F;
 
@@ -42,6 +46,8 @@ constexpr std::uint8_t kAttrLongName = 0x0F;    // read-only, hidden, system and
 // Case flags.
 constexpr std::uint8_t kLowerBase = 0x08;
 constexpr std::uint8_t kLowerExtension = 0x10;
+
+constexpr std::size_t kShortNameBytes = kNameBytes + kExtensionBytes;
 
 // The names of a directory's first two entries, as 8 bytes of kName.
 constexpr char kDotName[] = ".       ";

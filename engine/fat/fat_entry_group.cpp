@@ -63,6 +63,14 @@ bool FatIsEndOfDirectory(std::span<const std::uint8_t> entries) {
   return !entries.empty() && entries[fatdir::kName] == fatdir::kEndOfDirectory;
 }
 
+std::uint8_t FatShortNameChecksum(std::span<const std::uint8_t> entry) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < fatdir::kShortNameBytes && i < entry.size(); ++i) {
+    sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + entry[fatdir::kName + i]);
+  }
+  return sum;
+}
+
 std::uint32_t FatEntrySize(std::span<const std::uint8_t> entries) {
   const std::size_t available = entries.size() / kEntryBytes;
   if (available == 0) return 0;
@@ -71,11 +79,40 @@ std::uint32_t FatEntrySize(std::span<const std::uint8_t> entries) {
   if (!FatIsLongNameEntry(first) || !FatEntryInUse(first) || (ordinal & fatdir::kLastPiece) == 0) return kEntryBytes;
   const std::size_t pieces = ordinal & fatdir::kOrdinalMask;
   if (pieces == 0 || pieces >= available) return kEntryBytes;
-  for (std::size_t i = 1; i < pieces; ++i) {
-    if (!FatIsLongNameEntry(EntryAt(entries, i))) return kEntryBytes;
+  const std::span<const std::uint8_t> named = EntryAt(entries, pieces);
+  if (FatIsLongNameEntry(named) || !FatEntryInUse(named)) return kEntryBytes;
+  // Pieces that do not name the short entry after them, in order, are leftovers the
+  // system no longer shows (the short name changed without them, or they were damaged).
+  const std::uint8_t checksum = FatShortNameChecksum(named);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const std::span<const std::uint8_t> piece = EntryAt(entries, i);
+    const std::size_t number = (piece[fatdir::kOrdinal] & fatdir::kOrdinalMask);
+    if (!FatIsLongNameEntry(piece) || number != pieces - i || (i != 0 && (piece[fatdir::kOrdinal] & fatdir::kLastPiece) != 0) ||
+        piece[fatdir::kPieceType] != 0 || piece[fatdir::kPieceChecksum] != checksum ||
+        le16(piece, fatdir::kPieceFirstCluster) != 0) {
+      return kEntryBytes;
+    }
   }
-  if (FatIsLongNameEntry(EntryAt(entries, pieces))) return kEntryBytes;
   return static_cast<std::uint32_t>((pieces + 1) * kEntryBytes);
+}
+
+bool FatShortNameValid(std::span<const std::uint8_t> entry) {
+  if (entry.size() < kEntryBytes || entry[fatdir::kName] == ' ') return false;
+  for (std::size_t i = 0; i < fatdir::kShortNameBytes; ++i) {
+    const std::uint8_t c = entry[fatdir::kName + i];
+    if (i == 0 && c == fatdir::kKanjiE5) continue;
+    if (c < 0x20 || c == 0x7F || std::strchr("*?<>|\"\\/:", c) != nullptr) return false;
+  }
+  return true;
+}
+
+bool FatLabelValid(std::span<const std::uint8_t> entry) {
+  if (entry.size() < kEntryBytes) return false;
+  for (std::size_t i = 0; i < fatdir::kShortNameBytes; ++i) {
+    const std::uint8_t c = entry[fatdir::kName + i];
+    if (c < 0x20 || c >= 0x7F || std::strchr("*?.,;:/\\|+=<>[]\"", c) != nullptr) return false;
+  }
+  return true;
 }
 
 std::span<const std::uint8_t> FatShortEntry(std::span<const std::uint8_t> group) {

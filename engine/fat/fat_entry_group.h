@@ -9,10 +9,20 @@
 
 // Bytes of the group that starts `entries`. Long-name entries lead a group only when
 // the first is in use and marked as a name's last piece with n pieces, the n - 1
-// entries after it are long-name entries too, and the one after those is not; any other
-// entry (an orphan or deleted piece included) is a group of its own. 0 when not even one
-// entry is left.
+// entries after it are its pieces n - 1 down to 1, every piece carries type 0, first
+// cluster 0 and the checksum of the short entry after them, and that one is an in-use
+// short entry; any other entry (an orphan, damaged or deleted piece included) is a
+// group of its own, which is never copied. 0 when not even one entry is left.
 std::uint32_t FatEntrySize(std::span<const std::uint8_t> entries);
+
+// The checksum of a short entry's 11 name bytes that its long-name pieces carry.
+std::uint8_t FatShortNameChecksum(std::span<const std::uint8_t> entry);
+// A short name the system accepts: no control character, none of the reserved
+// punctuation, no leading space (0x05 stands for a first 0xE5).
+bool FatShortNameValid(std::span<const std::uint8_t> entry);
+// A volume label entry's name as the system's checkers accept it: printable ASCII
+// without the punctuation a label may not hold.
+bool FatLabelValid(std::span<const std::uint8_t> entry);
 
 // Neither free, deleted nor the volume label.
 bool FatEntryInUse(std::span<const std::uint8_t> entry);

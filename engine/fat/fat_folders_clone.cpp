@@ -24,6 +24,13 @@ std::string Utf16Folder(const std::u16string& path, std::size_t end) {
   return Utf16ToUtf8(std::u16string_view(path).substr(0, std::min(end, path.size())));
 }
 
+// What the system's checkers would correct in a copied short entry: case flags beyond
+// the two that exist, and a size on a directory (its chain is its size).
+void NormaliseEntry(std::span<std::uint8_t> entry, bool directory) {
+  entry[fatdir::kCaseFlags] &= fatdir::kLowerBase | fatdir::kLowerExtension;
+  if (directory) put32(entry, fatdir::kSize, 0);
+}
+
 }  // namespace
 
 bool clCustomFatDriveFoldersClone::ZeroFilled(std::uint64_t bytes, Directory& out) {
@@ -250,8 +257,14 @@ std::uint32_t clCustomFatDriveFoldersClone::RootHeader(std::span<const std::uint
     const std::span<const std::uint8_t> entry = root.subspan(at, fatdir::kEntryBytes);
     if (FatIsEndOfDirectory(entry)) break;
     if (entry[fatdir::kName] == fatdir::kDeleted || entry[fatdir::kAttributes] != fatdir::kAttrVolumeLabel) continue;
-    if (out.size() < fatdir::kEntryBytes) return 0;
+    // A label the system would remove is left behind, and the boot record says so too.
+    if (!FatLabelValid(entry) || out.size() < fatdir::kEntryBytes) return 0;
     std::memcpy(out.data(), entry.data(), fatdir::kEntryBytes);
+    // A label owns no data; a cluster or size left in it would claim someone else's.
+    put16(out, fatdir::kFirstClusterHigh, 0);
+    put16(out, fatdir::kFirstClusterLow, 0);
+    put32(out, fatdir::kSize, 0);
+    std::memcpy(label.data(), entry.data() + fatdir::kName, label.size());
     return fatdir::kEntryBytes;
   }
   return 0;
@@ -269,6 +282,8 @@ std::uint32_t clCustomFatDriveFoldersClone::DirectoryHeader(std::span<const std:
     const std::span<const std::uint8_t> dotDot = directory.subspan(fatdir::kEntryBytes, fatdir::kEntryBytes);
     if (FatIsDotEntry(dot) && FatIsDotDotEntry(dotDot) && isDirectory(dot) && isDirectory(dotDot)) {
       std::memcpy(out.data(), directory.data(), kHeader);
+      NormaliseEntry(out.first(fatdir::kEntryBytes), true);
+      NormaliseEntry(out.subspan(fatdir::kEntryBytes, fatdir::kEntryBytes), true);
       return kHeader;
     }
   }
@@ -299,6 +314,7 @@ void clCustomFatDriveFoldersClone::FixDotEntries(std::span<std::uint8_t> directo
 
 FatFilterOutcome clCustomFatDriveFoldersClone::FilterRoot(std::size_t pathEnd, std::span<const std::uint8_t> root,
                                                           std::span<std::uint8_t> out) {
+  std::memcpy(label.data(), bootsec::kNoLabel, label.size());
   return FilterEntries(pathEnd, root, out, RootHeader(root, out));
 }
 
@@ -336,12 +352,20 @@ FatFilterOutcome clCustomFatDriveFoldersClone::FilterEntries(std::size_t pathEnd
     }
     const Group group = rest.first(size);
     if (IsCopyable(group)) {
+      // The system renames such an entry; a copy under another name is no clone.
+      if (!FatShortNameValid(FatShortEntry(group))) {
+        process->NoteFault("the folder " + Utf16Folder(process->source->pathBuffer, pathEnd) +
+                           " holds an entry with an invalid short name at byte " + std::to_string(at));
+        return {CLONE_FORMAT_ERROR, length};
+      }
       const std::uint32_t placed = PlaceName(pathEnd, group, (Attributes(group) & fatdir::kAttrDirectory) != 0);
       if (placed != CLONE_OK) return {placed, length};
       if (process->IsIncluded(process->source->pathBuffer.c_str())) {
         if (length > out.size() || size > out.size() - length) return {CLONE_WRITE_ERROR, length};
         std::memcpy(out.data() + length, group.data(), size);
         length += size;
+        NormaliseEntry(out.subspan(length - fatdir::kEntryBytes, fatdir::kEntryBytes),
+                       (Attributes(group) & fatdir::kAttrDirectory) != 0);
       }
     }
     at += size;
@@ -486,7 +510,8 @@ std::uint32_t clCustomFatDriveFoldersClone::Walk() {
   return WriteBootArea();
 }
 
-std::uint32_t clCustomFatDriveFoldersClone::PrepareBootArea(std::size_t driveAt, std::span<std::uint8_t>& area) {
+std::uint32_t clCustomFatDriveFoldersClone::PrepareBootArea(std::size_t driveAt, std::size_t labelAt,
+                                                             std::span<std::uint8_t>& area) {
   const clCloneDiskDriveRead& source = *process->source;
   const clFixedDiskDriveWrite& destination = *process->destination;
   const VolumeGeometry& s = source.geometry;
@@ -507,6 +532,8 @@ std::uint32_t clCustomFatDriveFoldersClone::PrepareBootArea(std::size_t driveAt,
   FillBootPlacement(destination, boot, driveAt);
   if (!FillBootRecord(boot)) return CLONE_BAD_ARGUMENT;
   boot[bootsec::kMedia] = media;
+  // The system takes the root's label entry as the truth and corrects the boot record.
+  std::memcpy(boot.data() + labelAt, label.data(), label.size());
   return CLONE_OK;
 }
 

@@ -3,8 +3,10 @@
 // the source's directory tree. The destination gets a freshly planned layout and FAT, and
 // every directory and file packed contiguously from the first data cluster, directories
 // before their files and files before subdirectories, depth first. Directory entries
-// travel byte for byte; only first clusters and "." / ".." change. The boot record comes
+// travel byte for byte; only first clusters and "." / ".." change, long-name pieces that
+// name no entry stay behind, and the boot record takes the root's label. The boot record comes
 // from the source's reserved area and is written last.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "engine/copy/clone_result.h"
 #include "engine/copy/custom_drive_clone.h"
 #include "engine/copy/extent_list.h"
+#include "engine/volume/boot_sector_layout.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/fat_table.h"
 
@@ -108,7 +111,7 @@ protected:
   std::uint32_t SourceMaxCluster(std::uint32_t fromFat) const;
   // The boot area's common part: the source's reserved area in the working buffer,
   // placement and boot record done. Fails with a CloneResult.
-  std::uint32_t PrepareBootArea(std::size_t driveAt, std::span<std::uint8_t>& area);
+  std::uint32_t PrepareBootArea(std::size_t driveAt, std::size_t labelAt, std::span<std::uint8_t>& area);
   std::uint32_t FinishBootArea(std::span<const std::uint8_t> area);
   std::uint32_t DestinationClusterBytes() const;
 
@@ -117,6 +120,8 @@ protected:
   std::uint32_t lastCluster = 0;               // highest destination cluster the layout holds
   std::unordered_set<std::uint32_t> directoriesSeen;  // source first clusters of every directory met
   std::u16string nameScratch;
+  // The root's label entry, or kNoLabel without a valid one; the boot record gets it.
+  std::array<std::uint8_t, bootsec::kLabelBytes> label{};
 };
 
 class clFat32DriveFoldersClone : public clCustomFatDriveFoldersClone {

@@ -28,6 +28,7 @@ constexpr std::size_t kTotalSectors32 = 32;     // u32
 constexpr std::size_t kFat1216Drive = 36;       // u8, BIOS drive number
 constexpr std::size_t kFat1216State = 37;       // u8, nonzero while the system has the volume dirty
 constexpr std::size_t kFat1216ExtSig = 38;      // u8, 0x29
+constexpr std::size_t kFat1216Label = 43;       // 11 chars, space padded
 constexpr std::size_t kFat1216TypeName = 54;    // 8 chars, "FAT12   " / "FAT16   "
 
 // FAT32 extended fields.
@@ -42,9 +43,12 @@ constexpr std::size_t kFat32ReservedBytes = 12;
 constexpr std::size_t kFat32Drive = 64;         // u8
 constexpr std::size_t kFat32State = 65;         // u8, as kFat1216State
 constexpr std::size_t kFat32ExtSig = 66;        // u8, 0x29
+constexpr std::size_t kFat32Label = 71;         // as kFat1216Label
 constexpr std::size_t kFat32TypeName = 82;      // 8 chars, "FAT32   "
 
 constexpr std::uint8_t kExtendedSignature = 0x29;
+constexpr std::size_t kLabelBytes = 11;
+constexpr char kNoLabel[] = "NO NAME    ";     // the label field of a volume without a label
 constexpr std::uint32_t kDirEntryBytes = 32;
 constexpr std::uint16_t kFsInfoAt = 1;          // FSInfo sector of the FAT32 boot records we write
 constexpr std::uint16_t kBackupBootAt = 6;      // backup boot sector of the FAT32 boot records we write

@@ -79,11 +79,33 @@ TEST(FatEntryGroup, NoEntryLeftGivesSizeZero) {
   EXPECT_EQ(FatEntrySize({}), 0u);
 }
 
+// Pieces out of order, or carrying another short name's checksum or a cluster, name
+// nothing: each stands alone, and the short entry is a group of its own to copy.
+TEST(FatEntryGroup, BrokenPiecesLeaveTheShortEntryAGroupOfItsOwn) {
+  struct Fault {
+    const char* what;
+    std::size_t piece, at;
+    std::uint8_t value;
+  };
+  for (const Fault& f : {Fault{"second piece numbered 3", 1, 0, 0x03}, Fault{"wrong checksum", 0, 13, 0x00},
+                         Fault{"wrong checksum on the first piece", 1, 13, 0x00}, Fault{"start cluster", 1, 26, 0x09},
+                         Fault{"piece type", 0, 12, 0x01}}) {
+    auto entries = Named(u"Two pieces of a long name", "TWOPIE~1   ");
+    ASSERT_EQ(FatEntrySize(Join(entries)), 96u);
+    entries[f.piece][f.at] = f.value;
+    const auto bytes = Join(entries);
+    EXPECT_EQ(FatEntrySize(bytes), 32u) << f.what;
+    EXPECT_FALSE(FatIsCopyable(std::span(bytes).first(32))) << f.what;
+    EXPECT_EQ(FatEntrySize(std::span(bytes).subspan(32)), 32u) << f.what;
+    EXPECT_FALSE(FatIsCopyable(std::span(bytes).subspan(32, 32))) << f.what;
+    EXPECT_TRUE(FatIsCopyable(std::span(bytes).subspan(64, 32))) << f.what;
+  }
+}
+
 TEST(FatEntryGroup, BrokenPieceSequenceHasNoName) {
   auto entries = Named(u"Two pieces of a long name", "TWOPIE~1   ");
   entries[1][0] = 0x03;  // should be 1
   const auto bytes = Join(entries);
-  ASSERT_EQ(FatEntrySize(bytes), 96u);
   std::u16string name = u"x";
   EXPECT_EQ(FatEntryName(bytes, name), 0u);
   EXPECT_TRUE(name.empty());

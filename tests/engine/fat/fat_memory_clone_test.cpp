@@ -254,3 +254,116 @@ TEST(FatMemoryClone, ADirectoryWithoutDotEntriesGetsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PieceFault {
+  const char* what;
+  std::size_t at;  // byte of the name's last piece (the group's first entry)
+  std::uint8_t value;
+};
+
+class FatStrayPieces : public ::testing::TestWithParam<PieceFault> {};
+
+// Long-name pieces the system would no longer show as the name of the short entry after
+// them stay behind; the short entry travels under its 8.3 name with its data.
+TEST_P(FatStrayPieces, LeaveTheShortEntryUnderItsOwnName) {
+  MemoryFatRig rig(kFat16);
+  FatVolumeBuilder& v = rig.volume;
+  const std::uint32_t root = v.Root();
+  const auto data = Bytes(900, 7);
+  v.AddFile(root, "TWOPIE~1TXT", data, u"Two pieces of a long name.txt");
+  // The builder puts the file's pieces first in the root; break the first of them there.
+  const std::uint64_t rootByte = (v.start + v.dataSector - v.rootSectors) * 512;
+  ASSERT_EQ(rig.source.Bytes(rootByte, 1)[0], 0x43);  // three pieces, the last first
+  rig.source.PutBytes(rootByte + GetParam().at, {GetParam().value});
+
+  ASSERT_EQ(rig.Clone(), CLONE_OK) << GetParam().what;
+  ExpectOnlyPartitionWritten(rig);
+  const auto entries = rig.Entries(0);
+  ASSERT_EQ(entries.size(), 1u) << GetParam().what;
+  EXPECT_EQ(std::memcmp(entries[0].data(), "TWOPIE~1TXT", 11), 0);
+  EXPECT_EQ(rig.FileData(entries[0]), data);
+  EXPECT_NE(rig.ClusterOf(entries[0]), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FatStrayPieces,
+                         ::testing::Values(PieceFault{"checksum of another short name", fatdir::kPieceChecksum, 0x00},
+                                           PieceFault{"a start cluster in a piece", fatdir::kPieceFirstCluster, 0x05},
+                                           PieceFault{"a piece of another type", fatdir::kPieceType, 0x01},
+                                           PieceFault{"the middle piece numbered as the first", 32, 0x01}));
+
+struct LabelCase {
+  const char* what;
+  const char* rootLabel;  // nullptr: no label entry
+  const char* expected;   // in the destination's boot record
+  bool entryKept;
+};
+
+class FatBootLabel : public ::testing::TestWithParam<LabelCase> {};
+
+// The boot record's label says what the root's label entry says (the system corrects it
+// to that); a label entry the system would remove is left behind.
+TEST_P(FatBootLabel, FollowsTheRootsLabelEntry) {
+  for (const FatLayout& layout : {kFat16, kFat32}) {
+    MemoryFatRig rig(layout);
+    FatVolumeBuilder& v = rig.volume;
+    const std::uint32_t root = v.Root();
+    rig.source.PutBytes(v.start * 512 + (layout.bits == 32 ? 71 : 43),
+                        {'B', 'O', 'O', 'T', ' ', 'L', 'A', 'B', 'E', 'L', ' '});
+    if (GetParam().rootLabel != nullptr) v.AddEntry(root, FatVolumeBuilder::Short(GetParam().rootLabel, 0x08, 0, 0));
+    v.AddFile(root, "FILE    BIN", Bytes(100, 3));
+
+    ASSERT_EQ(rig.Clone(), CLONE_OK) << GetParam().what;
+    const auto boot = rig.Sector(0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(boot.data()) + (layout.bits == 32 ? 71 : 43), 11),
+              GetParam().expected)
+        << GetParam().what << ", FAT" << layout.bits;
+    const auto entries = rig.Entries(rig.RootOf());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0][fatdir::kAttributes] == 0x08, GetParam().entryKept) << GetParam().what;
+    if (layout.bits == 32) {
+      const auto backup = rig.Sector(6);
+      EXPECT_EQ(std::memcmp(backup.data() + 71, boot.data() + 71, 11), 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, FatBootLabel,
+                         ::testing::Values(LabelCase{"a label entry", "ROOT LABEL ", "ROOT LABEL ", true},
+                                           LabelCase{"no label entry", nullptr, "NO NAME    ", false},
+                                           LabelCase{"a label entry with a control character", "BAD\x01LABEL ",
+                                                     "NO NAME    ", false},
+                                           LabelCase{"a label entry with a full stop", "BAD.LABEL  ", "NO NAME    ",
+                                                     false}));
+
+// A short name the system would rename (a control character in it) is no name the clone
+// can keep: the clone fails with the source's inconsistency.
+TEST(FatMemoryClone, AnInvalidShortNameIsAnInconsistentSource) {
+  MemoryFatRig rig(kFat16);
+  FatVolumeBuilder& v = rig.volume;
+  v.AddFile(v.Root(), "BAD\x01NAMETXT", Bytes(100, 4));
+  EXPECT_EQ(rig.Clone(), CLONE_FORMAT_ERROR);
+  ExpectOnlyPartitionWritten(rig);
+}
+
+}  // namespace
+
+namespace {
+
+// Two folders whose entries name the same first cluster: the second is no folder of its
+// own, and copying it again would give the destination two folders from one.
+TEST(FatMemoryClone, TwoFoldersSharingAClusterAreAnInconsistentSource) {
+  for (const FatLayout& layout : {kFat16, kFat32}) {
+    MemoryFatRig rig(layout);
+    FatVolumeBuilder& v = rig.volume;
+    const std::uint32_t shared = v.MakeDirectory(v.Root(), "FIRST      ");
+    v.AddFile(shared, "INSIDE  TXT", Bytes(300, 5));
+    v.AddEntry(v.Root(), FatVolumeBuilder::Short("SECOND     ", 0x10, shared, 0));
+    EXPECT_EQ(rig.Clone(), CLONE_FORMAT_ERROR) << "FAT" << layout.bits;
+    EXPECT_NE(rig.process.structureFault.find("SECOND"), std::string::npos) << rig.process.structureFault;
+    ExpectOnlyPartitionWritten(rig);
+  }
+}
+
+}  // namespace
