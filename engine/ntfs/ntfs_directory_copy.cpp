@@ -32,7 +32,26 @@ private:
   std::uint32_t& depth_;
 };
 
+// Margin for run lists that come out longer on the destination than they were.
+constexpr std::uint64_t kRootRoomMargin = 64;
+
 }  // namespace
+
+std::uint64_t clNtfsDriveFoldersClone::RootRoom(const LoadedFile& directory, const NtfsIndex& index) const {
+  const std::span<const std::uint8_t> root = index.root.bytes();
+  for (std::uint32_t i = 0; i <= directory.extensions.size(); ++i) {
+    const std::span<const std::uint8_t> record = directory.Record(i);
+    if (root.data() < record.data() || root.data() >= record.data() + record.size()) continue;
+    // The record keeps its other attributes; what the root had beyond its entries stays too.
+    const std::uint64_t inUse = le32(record, ntfs::mft::kBytesInUse);
+    const std::uint64_t others = inUse > root.size() ? inUse - root.size() : 0;
+    const std::uint64_t headers = std::uint64_t{le16(root, ntfs::attr::kValueOffset)} + ntfs::iroot::kHeader +
+                                  ntfs::ihdr::kBytes + kRootRoomMargin;
+    const std::uint64_t recordBytes = process->destination->geometry.mftRecordBytes;
+    return recordBytes > others + headers ? recordBytes - others - headers : 0;
+  }
+  return 0;
+}
 
 std::uint32_t clNtfsDriveFoldersClone::CopyDirectoryIndex(const LoadedFile& directory,
                                                           const std::vector<std::span<std::uint8_t>>& records,
@@ -64,7 +83,7 @@ std::uint32_t clNtfsDriveFoldersClone::CopyDirectoryIndex(const LoadedFile& dire
   if (r != CLONE_OK) return r;
   RebuiltIndex rebuilt;
   rebuilt.name = name;
-  r = RebuildIndex(index, kept, rebuilt);
+  r = RebuildIndex(directory, index, kept, rebuilt);
   if (r != CLONE_OK) return r;
   kept.clear();
   return CopyAttributes(directory, records, Handler::Generic, &rebuilt);
@@ -112,7 +131,7 @@ std::uint32_t clNtfsDriveFoldersClone::CollectEntries(const NtfsIndex& index, st
   return entries.result() == NTFS_OK ? CLONE_OK : CLONE_READ_ERROR;
 }
 
-std::uint32_t clNtfsDriveFoldersClone::RebuildIndex(const NtfsIndex& source,
+std::uint32_t clNtfsDriveFoldersClone::RebuildIndex(const LoadedFile& directory, const NtfsIndex& source,
                                                     std::vector<std::vector<std::uint8_t>>& kept, RebuiltIndex& out) {
   const VolumeGeometry& d = process->destination->geometry;
   for (const auto& e : kept) {
@@ -121,10 +140,12 @@ std::uint32_t clNtfsDriveFoldersClone::RebuildIndex(const NtfsIndex& source,
   std::uint64_t top = kNoChildVcn;
   try {
     if (source.blockCount != 0) {
-      if (!BuildIndexBlocks(kept, d.indexRecordBytes, d.clusterBytes, out.blocks, out.blockCount, top)) {
+      std::vector<std::vector<std::uint8_t>> inRoot;
+      if (!BuildIndexBlocks(kept, d.indexRecordBytes, d.clusterBytes, out.blocks, out.blockCount, top,
+                            RootRoom(directory, source), &inRoot)) {
         return CLONE_FORMAT_ERROR;
       }
-      kept.clear();
+      kept = std::move(inRoot);
     }
     // Without an allocation every kept entry came from the root, so the root still holds them.
     const std::vector<std::uint8_t> node = BuildIndexNode(kept, top);

@@ -100,8 +100,10 @@ protected:
   std::uint32_t CollectEntries(const NtfsIndex& index, std::span<std::uint8_t> node, std::uint32_t depth,
                                const LoadedFile& directory, std::size_t pathEnd, IndexKind kind,
                                std::vector<bool>& visited, std::vector<std::vector<std::uint8_t>>& kept);
-  std::uint32_t RebuildIndex(const NtfsIndex& source, std::vector<std::vector<std::uint8_t>>& kept,
-                             RebuiltIndex& out);
+  std::uint32_t RebuildIndex(const LoadedFile& directory, const NtfsIndex& source,
+                             std::vector<std::vector<std::uint8_t>>& kept, RebuiltIndex& out);
+  // Bytes the rebuilt root may give its entries in the record that holds it.
+  std::uint64_t RootRoom(const LoadedFile& directory, const NtfsIndex& index) const;
   std::uint32_t RebuildIndexRoot(const RebuiltIndex& index, AttributeSlot& slot);
   std::uint32_t RelocateIndexAllocation(const RebuiltIndex& index, AttributeSlot& slot);
   std::uint32_t RebuildIndexBitmap(const RebuiltIndex& index, AttributeSlot& slot);
