@@ -365,5 +365,6 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   CopyRemainingSystemFiles();
   r = CopyObjectIdIndex();
   if (r != CLONE_OK) return Failed(r);
+  DropNamesInLeftOutFolders();
   return WriteMetadata();
 }
