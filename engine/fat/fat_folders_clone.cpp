@@ -70,19 +70,52 @@ std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
   const std::uint32_t used = sourceFat.CountUsed(2, source.maxCluster);
 
   VolumeGeometry& d = destination.geometry;
+  const VolumeGeometry bound = d;
   d.reservedSectors = s.reservedSectors;
   d.clusterBytes = s.clusterBytes;
   d.rootDirBytes = static_cast<std::uint32_t>(FixedRootBytes(s));
-  if (!PlanDestination(d)) {
+  std::uint32_t fitted = CLONE_BAD_ARGUMENT;
+  if (PlanDestination(d)) {
+    fitted = TryLayout(used);
+  } else {
+    d = bound;
     process->NoteFault("no FAT layout fits the partition");
-    return CLONE_BAD_ARGUMENT;
   }
+  // A fresh plan (two FATs, its own FAT size) can hold fewer clusters than the source
+  // uses; the source's own layout holds them by definition.
+  if (fitted == CLONE_BAD_ARGUMENT || fitted == CLONE_WRITE_ERROR) {
+    VolumeGeometry own = bound;
+    if (KeepSourceFatGeometry(s, SourceVolumeSectors(), own)) {
+      const std::string planned = process->structureFault;
+      process->structureFault.clear();
+      d = own;
+      fitted = TryLayout(used);
+      if (fitted != CLONE_OK && process->structureFault.empty()) process->NoteFault(planned);
+    }
+  }
+  if (fitted != CLONE_OK) return fitted;
+
+  if (!destination.InvalidateBootSector()) return CLONE_WRITE_ERROR;
+  clStep* step = process->step;
+  AddReadTotal(step, std::uint64_t{used} * s.clusterBytes);
+  AddReadTotal(step, std::uint64_t{s.reservedSectors} * s.bytesPerSector);
+  AddReadTotal(step, FixedRootBytes(s));
+  AddWriteTotal(step, std::uint64_t{used} * d.clusterBytes);
+  AddWriteTotal(step, std::uint64_t{d.reservedSectors} * d.bytesPerSector);
+  AddWriteTotal(step, FixedRootBytes(d));
+  AddWriteTotal(step, FatCount(d) * std::uint64_t{d.fatBytes});
+  return CLONE_OK;
+}
+
+std::uint32_t clCustomFatDriveFoldersClone::TryLayout(std::uint32_t used) {
+  const clCloneDiskDriveRead& source = *process->source;
+  const VolumeGeometry& s = source.geometry;
+  const VolumeGeometry& d = process->destination->geometry;
   const std::uint64_t dataClusters = FatDataClusters(d);
   lastCluster = static_cast<std::uint32_t>(std::min<std::uint64_t>(
       {dataClusters + 1, std::uint64_t{FatTable::EntriesIn(destinationFat.bits(), d.fatBytes)} - 1,
        destinationFat.HighestCluster()}));
   if (dataClusters == 0 || lastCluster < 2) return CLONE_BAD_ARGUMENT;
-  destination.usedClusters = used;
   // What is in use cannot take fewer destination clusters than its bytes fill; the
   // packing per file can only need more, which AllocateClusters guards.
   if (CeilDiv64(std::uint64_t{used} * s.clusterBytes, d.clusterBytes) > lastCluster - 1) {
@@ -96,27 +129,21 @@ std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
     return CLONE_NO_MEMORY;
   }
   if (!FillBootRecord(trial)) return CLONE_BAD_ARGUMENT;
-  if (const std::uint32_t walked = DryWalk(); walked != CLONE_OK) return walked;
+  return DryWalk();
+}
 
-  if (!destination.InvalidateBootSector()) return CLONE_WRITE_ERROR;
-  clStep* step = process->step;
-  AddReadTotal(step, std::uint64_t{used} * s.clusterBytes);
-  AddReadTotal(step, std::uint64_t{s.reservedSectors} * s.bytesPerSector);
-  AddReadTotal(step, FixedRootBytes(s));
-  AddWriteTotal(step, std::uint64_t{used} * d.clusterBytes);
-  AddWriteTotal(step, std::uint64_t{d.reservedSectors} * d.bytesPerSector);
-  AddWriteTotal(step, FixedRootBytes(d));
-  AddWriteTotal(step, 2 * std::uint64_t{d.fatBytes});
-  return CLONE_OK;
+std::uint64_t clCustomFatDriveFoldersClone::SourceVolumeSectors() const {
+  const clCloneDiskDriveRead& source = *process->source;
+  std::uint64_t volume = le16(source.bootSector, bootsec::kTotalSectors16);
+  if (volume == 0) volume = le32(source.bootSector, bootsec::kTotalSectors32);
+  return std::min(volume == 0 ? source.geometry.totalSectors : volume, FatVolumeSectors(source.geometry));
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::SourceMaxCluster(std::uint32_t fromFat) const {
   const clCloneDiskDriveRead& source = *process->source;
   const VolumeGeometry& s = source.geometry;
   // Clusters past the volume's end have no sectors, whatever the FAT's size allows.
-  std::uint64_t volume = le16(source.bootSector, bootsec::kTotalSectors16);
-  if (volume == 0) volume = le32(source.bootSector, bootsec::kTotalSectors32);
-  volume = std::min(volume == 0 ? s.totalSectors : volume, FatVolumeSectors(s));
+  const std::uint64_t volume = SourceVolumeSectors();
   const std::uint64_t perCluster = s.clusterBytes / s.bytesPerSector;
   const std::uint64_t clusters = volume > s.dataSector && perCluster != 0 ? (volume - s.dataSector) / perCluster : 0;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>({fromFat, clusters + 1, sourceFat.HighestCluster()}));
@@ -171,7 +198,8 @@ bool clCustomFatDriveFoldersClone::NewDestinationFat() {
 
 bool clCustomFatDriveFoldersClone::WriteDestinationFat() {
   if (!process->WriteDestinationFats(destinationFat.Bytes())) return false;
-  return CountWritten(process->step, 2 * std::uint64_t{process->destination->geometry.fatBytes});
+  const VolumeGeometry& d = process->destination->geometry;
+  return CountWritten(process->step, FatCount(d) * std::uint64_t{d.fatBytes});
 }
 
 std::optional<std::uint32_t> clCustomFatDriveFoldersClone::AllocateClusters(std::uint32_t count) {

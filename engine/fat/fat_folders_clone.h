@@ -114,6 +114,10 @@ protected:
   std::uint32_t PrepareBootArea(std::size_t driveAt, std::size_t labelAt, std::span<std::uint8_t>& area);
   std::uint32_t FinishBootArea(std::span<const std::uint8_t> area);
   std::uint32_t DestinationClusterBytes() const;
+  // Checks the destination layout against what the source uses, then walks it dry; CloneResult.
+  std::uint32_t TryLayout(std::uint32_t used);
+  // Sectors the source's volume spans, as its boot sector says, within the partition.
+  std::uint64_t SourceVolumeSectors() const;
 
   std::uint8_t media = 0xF8;                   // the source's media descriptor
   bool fatUnreadable = false;                  // the last FAT read failed (not its contents)

@@ -255,3 +255,24 @@ bool PlanFat32Geometry(VolumeGeometry& geometry) {
   geometry = g;
   return true;
 }
+
+bool KeepSourceFatGeometry(const VolumeGeometry& source, std::uint64_t sourceVolumeSectors,
+                           VolumeGeometry& destination) {
+  if (source.bytesPerSector != destination.bytesPerSector || !IsSectorSize(source.bytesPerSector)) return false;
+  if (sourceVolumeSectors == 0 || sourceVolumeSectors > FatVolumeSectors(destination)) return false;
+  if (source.dataSector >= sourceVolumeSectors || source.fatBytes == 0 || source.clusterBytes == 0) return false;
+  VolumeGeometry g = destination;
+  // The same sectors give the same cluster count, so the FAT type stays what it was.
+  g.totalSectors = sourceVolumeSectors;
+  g.clusterBytes = source.clusterBytes;
+  g.reservedSectors = source.reservedSectors;
+  g.rootDirBytes = source.rootDirBytes;
+  g.fatBytes = source.fatBytes;
+  g.fat1Sector = source.fat1Sector;
+  g.fat2Sector = source.fat2Sector;
+  g.rootDirSector = source.rootDirSector;
+  g.dataSector = source.dataSector;
+  g.firstCluster = 2;
+  destination = g;
+  return true;
+}

@@ -40,6 +40,16 @@ bool PlanFat12Geometry(VolumeGeometry& geometry);
 bool PlanFat16Geometry(VolumeGeometry& geometry);
 bool PlanFat32Geometry(VolumeGeometry& geometry);
 
+// The source's own layout for the destination: its reserved area, FAT size and count,
+// root directory and cluster size over the sectors its volume spans, which hold what the
+// source holds by definition. destination holds the destination's bytesPerSector and
+// totalSectors; false (destination unchanged) when its sectors differ from the source's
+// or the partition is shorter than the source's volume.
+bool KeepSourceFatGeometry(const VolumeGeometry& source, std::uint64_t sourceVolumeSectors,
+                           VolumeGeometry& destination);
+// The FATs a layout has: 1 or 2.
+inline std::uint32_t FatCount(const VolumeGeometry& geometry) { return geometry.fat2Sector != 0 ? 2 : 1; }
+
 // Sectors a FAT volume on this partition can span: the FAT fields hold 32 bits.
 std::uint64_t FatVolumeSectors(const VolumeGeometry& geometry);
 // Data clusters of a FAT layout (whole clusters between dataSector and the volume's end).

@@ -27,7 +27,7 @@ void PutCommonFatFields(const VolumeGeometry& g, std::span<std::uint8_t> sector)
   put16(sector, bootsec::kBytesPerSector, static_cast<std::uint16_t>(g.bytesPerSector));
   put16(sector, bootsec::kReservedSectors, static_cast<std::uint16_t>(g.reservedSectors));
   sector[bootsec::kSectorsPerCluster] = static_cast<std::uint8_t>(g.clusterBytes / g.bytesPerSector);
-  sector[bootsec::kFatCount] = 2;
+  sector[bootsec::kFatCount] = static_cast<std::uint8_t>(FatCount(g));
 }
 
 bool FillFat1216(const VolumeGeometry& g, std::span<std::uint8_t> sector,

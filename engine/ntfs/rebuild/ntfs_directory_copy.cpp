@@ -32,7 +32,26 @@ private:
   std::uint32_t& depth_;
 };
 
+// Margin for run lists that come out longer on the destination than they were.
+constexpr std::uint64_t kRootRoomMargin = 64;
+
 }  // namespace
+
+std::uint64_t clNtfsDriveFoldersClone::RootRoom(const LoadedFile& directory, const NtfsIndex& index) const {
+  const std::span<const std::uint8_t> root = index.root.bytes();
+  for (std::uint32_t i = 0; i <= directory.extensions.size(); ++i) {
+    const std::span<const std::uint8_t> record = directory.Record(i);
+    if (root.data() < record.data() || root.data() >= record.data() + record.size()) continue;
+    // The record keeps its other attributes; what the root had beyond its entries stays too.
+    const std::uint64_t inUse = le32(record, ntfs::mft::kBytesInUse);
+    const std::uint64_t others = inUse > root.size() ? inUse - root.size() : 0;
+    const std::uint64_t headers = std::uint64_t{le16(root, ntfs::attr::kValueOffset)} + ntfs::iroot::kHeader +
+                                  ntfs::ihdr::kBytes + kRootRoomMargin;
+    const std::uint64_t recordBytes = process->destination->geometry.mftRecordBytes;
+    return recordBytes > others + headers ? recordBytes - others - headers : 0;
+  }
+  return 0;
+}
 
 std::uint32_t clNtfsDriveFoldersClone::CopyDirectoryIndex(const LoadedFile& directory,
                                                           const std::vector<std::span<std::uint8_t>>& records,
@@ -45,12 +64,16 @@ std::uint32_t clNtfsDriveFoldersClone::CopyDirectoryIndex(const LoadedFile& dire
   NtfsIndex index;
   std::uint32_t r = LoadIndex(*volume, directory, name, index);
   if (r != NTFS_OK) return MapNtfsResult(r);
-  // The rebuilt allocation goes into the first part; later parts would still claim clusters.
+  // An allocation in several parts (a large folder's runs spread over extension records)
+  // keeps its parts where they were, each with its VCN range.
+  std::uint64_t partsEnd = 0;
+  bool split = false;
   for (const LoadedAttribute& a : directory.attributes) {
     const NtfsAttribute& x = a.attribute;
-    if (x.type() == ntfs::type::kIndexAllocation && x.nonResident() && x.lowestVcn() != 0 && x.NameIs(name)) {
-      return CLONE_FORMAT_ERROR;
-    }
+    if (x.type() != ntfs::type::kIndexAllocation || !x.nonResident() || !x.NameIs(name) || !x.hasClusters()) continue;
+    if (x.highestVcn() >= ntfs::attr::kVcnLimit || x.lowestVcn() > x.highestVcn()) return CLONE_FORMAT_ERROR;
+    split = split || x.lowestVcn() != 0;
+    partsEnd = std::max(partsEnd, x.highestVcn() + 1);
   }
   if (index.allocation.size != 0 && !CountRead(process->step, index.allocation.size)) return CLONE_CANCELLED;
   std::vector<std::vector<std::uint8_t>> kept;
@@ -64,9 +87,13 @@ std::uint32_t clNtfsDriveFoldersClone::CopyDirectoryIndex(const LoadedFile& dire
   if (r != CLONE_OK) return r;
   RebuiltIndex rebuilt;
   rebuilt.name = name;
-  r = RebuildIndex(index, kept, rebuilt);
+  r = RebuildIndex(directory, index, kept, rebuilt);
   if (r != CLONE_OK) return r;
   kept.clear();
+  if (rebuilt.blockCount != 0) {
+    r = PlaceIndexAllocation(rebuilt, split ? partsEnd : 0);
+    if (r != CLONE_OK) return r;
+  }
   return CopyAttributes(directory, records, Handler::Generic, &rebuilt);
 }
 
@@ -112,7 +139,7 @@ std::uint32_t clNtfsDriveFoldersClone::CollectEntries(const NtfsIndex& index, st
   return entries.result() == NTFS_OK ? CLONE_OK : CLONE_READ_ERROR;
 }
 
-std::uint32_t clNtfsDriveFoldersClone::RebuildIndex(const NtfsIndex& source,
+std::uint32_t clNtfsDriveFoldersClone::RebuildIndex(const LoadedFile& directory, const NtfsIndex& source,
                                                     std::vector<std::vector<std::uint8_t>>& kept, RebuiltIndex& out) {
   const VolumeGeometry& d = process->destination->geometry;
   for (const auto& e : kept) {
@@ -121,10 +148,12 @@ std::uint32_t clNtfsDriveFoldersClone::RebuildIndex(const NtfsIndex& source,
   std::uint64_t top = kNoChildVcn;
   try {
     if (source.blockCount != 0) {
-      if (!BuildIndexBlocks(kept, d.indexRecordBytes, d.clusterBytes, out.blocks, out.blockCount, top)) {
+      std::vector<std::vector<std::uint8_t>> inRoot;
+      if (!BuildIndexBlocks(kept, d.indexRecordBytes, d.clusterBytes, out.blocks, out.blockCount, top,
+                            RootRoom(directory, source), &inRoot)) {
         return CLONE_FORMAT_ERROR;
       }
-      kept.clear();
+      kept = std::move(inRoot);
     }
     // Without an allocation every kept entry came from the root, so the root still holds them.
     const std::vector<std::uint8_t> node = BuildIndexNode(kept, top);
@@ -154,12 +183,15 @@ std::uint32_t clNtfsDriveFoldersClone::RebuildIndexRoot(const RebuiltIndex& inde
   return CLONE_OK;
 }
 
-std::uint32_t clNtfsDriveFoldersClone::RelocateIndexAllocation(const RebuiltIndex& index, AttributeSlot& slot) {
-  NtfsAttribute a;
-  if (!NtfsAttribute::Parse(slot.bytes(), a) || !a.nonResident() || a.lowestVcn() != 0) return CLONE_FORMAT_ERROR;
-  const std::uint32_t clusterBytes = process->destination->geometry.clusterBytes;
+std::uint32_t clNtfsDriveFoldersClone::PlaceIndexAllocation(RebuiltIndex& index, std::uint64_t partsEnd) {
+  const VolumeGeometry& d = process->destination->geometry;
+  const std::uint64_t clusterBytes = d.clusterBytes;
+  if (clusterBytes == 0 || d.indexRecordBytes == 0) return CLONE_BAD_ARGUMENT;
   const std::uint64_t bytes = index.blocks.size();
-  const std::uint64_t clusters = CeilDiv64(bytes, clusterBytes);
+  const std::uint64_t clusters = std::max(CeilDiv64(bytes, clusterBytes), partsEnd);
+  if (clusters > kMaxNtfsBufferBytes / clusterBytes) return CLONE_NO_MEMORY;
+  // Records past the blocks are unused (their bitmap bits clear) and hold zeros.
+  const std::uint64_t dataBytes = std::max(bytes, clusters * clusterBytes / d.indexRecordBytes * d.indexRecordBytes);
   std::vector<std::uint8_t> data;
   try {
     data.assign(static_cast<std::size_t>(clusters * clusterBytes), 0);
@@ -168,20 +200,46 @@ std::uint32_t clNtfsDriveFoldersClone::RelocateIndexAllocation(const RebuiltInde
   }
   std::memcpy(data.data(), index.blocks.data(), index.blocks.size());
   std::uint64_t first = 0;
-  std::uint32_t r = TakeClusters(clusters, first);
+  const std::uint32_t r = TakeClusters(clusters, first);
   if (r != CLONE_OK) return r;
-  if (!RemapToSingleRun(slot.room, clusterBytes, first, bytes)) return CLONE_WRITE_ERROR;
-  // An allocation written in full is initialized in full.
-  put64(slot.room, ntfs::attr::kInitializedSize, bytes);
-  slot.length = le32(slot.room, ntfs::attr::kLength);
   if (!process->WriteDestinationClusters(first, data, clusters, process->step)) return Failed(CLONE_WRITE_ERROR);
+  index.firstCluster = first;
+  index.clusters = clusters;
+  index.dataBytes = dataBytes;
+  index.partsEnd = partsEnd;
+  return CLONE_OK;
+}
+
+std::uint32_t clNtfsDriveFoldersClone::RelocateIndexAllocation(const RebuiltIndex& index, AttributeSlot& slot) {
+  NtfsAttribute a;
+  if (!NtfsAttribute::Parse(slot.bytes(), a) || !a.nonResident() || index.clusters == 0) return CLONE_FORMAT_ERROR;
+  const std::uint64_t lowest = a.lowestVcn();
+  if (lowest >= index.clusters) return CLONE_FORMAT_ERROR;
+  // The part that reached the source's end reaches the new one; the others keep theirs.
+  const std::uint64_t highest =
+      !a.hasClusters() || a.highestVcn() + 1 >= index.partsEnd ? index.clusters - 1 : a.highestVcn();
+  if (highest < lowest) return CLONE_FORMAT_ERROR;
+  ExtentList run;
+  if (!run.Allocate(1) || !run.Add(index.firstCluster + lowest, highest - lowest + 1)) return CLONE_NO_MEMORY;
+  if (!EncodeRunList(run, slot.room)) return CLONE_WRITE_ERROR;
+  put64(slot.room, ntfs::attr::kLowestVcn, lowest);
+  put64(slot.room, ntfs::attr::kHighestVcn, highest);
+  // Sizes live in the first part; later parts carry none.
+  const std::uint64_t clusterBytes = process->destination->geometry.clusterBytes;
+  put64(slot.room, ntfs::attr::kAllocatedSize, lowest == 0 ? index.clusters * clusterBytes : 0);
+  put64(slot.room, ntfs::attr::kDataSize, lowest == 0 ? index.dataBytes : 0);
+  // An allocation written in full is initialized in full.
+  put64(slot.room, ntfs::attr::kInitializedSize, lowest == 0 ? index.dataBytes : 0);
+  slot.length = le32(slot.room, ntfs::attr::kLength);
   return CLONE_OK;
 }
 
 std::uint32_t clNtfsDriveFoldersClone::RebuildIndexBitmap(const RebuiltIndex& index, AttributeSlot& slot) {
   NtfsAttribute a;
   if (!NtfsAttribute::Parse(slot.bytes(), a)) return CLONE_READ_ERROR;
-  const std::uint64_t needed = RoundUp64(CeilDiv64(index.blockCount, 8), 8);
+  const std::uint32_t recordBytes = process->destination->geometry.indexRecordBytes;
+  const std::uint64_t records = std::max<std::uint64_t>(index.blockCount, index.dataBytes / recordBytes);
+  const std::uint64_t needed = RoundUp64(CeilDiv64(records, 8), 8);
   const auto fill = [&](std::span<std::uint8_t> bits) {
     std::fill(bits.begin(), bits.end(), std::uint8_t{0});
     for (std::uint32_t k = 0; k < index.blockCount; ++k) bits[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));

@@ -93,8 +93,14 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
   clNtfsVolume live(volume->source);
   if (r == NTFS_OK) r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
   if (r != NTFS_OK) return MapNtfsPrepareResult(r);
-  // Bits past the volume's clusters are padding, set by convention.
-  const std::uint64_t clusters = std::min<std::uint64_t>(volume->VolumeClusters(), std::uint64_t{bitmap.size} * 8);
+  // Bits past the volume's clusters are padding, set by convention; the volume ends where
+  // its boot sector says, which is short of the partition's end (a full volume would
+  // otherwise count the padding of its last cluster as used and no longer fit).
+  const clCloneDiskDriveRead& source = *process->source;
+  const std::uint64_t perCluster =
+      source.geometry.bytesPerSector == 0 ? 0 : source.geometry.clusterBytes / source.geometry.bytesPerSector;
+  std::uint64_t clusters = std::min<std::uint64_t>(volume->VolumeClusters(), std::uint64_t{bitmap.size} * 8);
+  if (perCluster != 0) clusters = std::min(clusters, le64(source.bootSector, bootsec::kNtfsTotalSectors) / perCluster);
   const std::span<const std::uint8_t> bits = bitmap.bytes();
   for (std::uint64_t k = 0; k < clusters / 8; ++k) used += static_cast<std::uint64_t>(std::popcount(bits[k]));
   for (std::uint64_t k = clusters / 8 * 8; k < clusters; ++k) used += bits[k / 8] >> (k % 8) & 1;
@@ -365,5 +371,6 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   if (r != CLONE_OK) return Failed(r);
   r = fileData.Run(*process, process->step);
   if (r != CLONE_OK) return Failed(r);
+  DropNamesInLeftOutFolders();
   return WriteMetadata();
 }

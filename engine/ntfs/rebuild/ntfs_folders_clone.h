@@ -67,6 +67,14 @@ protected:
     std::vector<std::uint8_t> blocks;     // blockCount protected index records
     std::uint32_t blockCount = 0;
     std::u16string_view name;
+    // Where the allocation went: clusters from firstCluster, dataBytes of index records
+    // (blocks and, when the source's parts reach further, unused records after them).
+    // Every part of the source keeps its VCN range in its record; the last one takes
+    // what lies beyond.
+    std::uint64_t firstCluster = 0;
+    std::uint64_t clusters = 0;
+    std::uint64_t dataBytes = 0;
+    std::uint64_t partsEnd = 0;  // the VCN past the source's last part; 0 with one part
   };
 
   std::uint32_t Walk() override;
@@ -101,9 +109,14 @@ protected:
   std::uint32_t CollectEntries(const NtfsIndex& index, std::span<std::uint8_t> node, std::uint32_t depth,
                                const LoadedFile& directory, std::size_t pathEnd, IndexKind kind,
                                std::vector<bool>& visited, std::vector<std::vector<std::uint8_t>>& kept);
-  std::uint32_t RebuildIndex(const NtfsIndex& source, std::vector<std::vector<std::uint8_t>>& kept,
-                             RebuiltIndex& out);
+  std::uint32_t RebuildIndex(const LoadedFile& directory, const NtfsIndex& source,
+                             std::vector<std::vector<std::uint8_t>>& kept, RebuiltIndex& out);
+  // Bytes the rebuilt root may give its entries in the record that holds it.
+  std::uint64_t RootRoom(const LoadedFile& directory, const NtfsIndex& index) const;
   std::uint32_t RebuildIndexRoot(const RebuiltIndex& index, AttributeSlot& slot);
+  // Takes the allocation's clusters and writes the blocks there; partsEnd = the VCN past
+  // the source's last part (0 when the allocation is one part).
+  std::uint32_t PlaceIndexAllocation(RebuiltIndex& index, std::uint64_t partsEnd);
   std::uint32_t RelocateIndexAllocation(const RebuiltIndex& index, AttributeSlot& slot);
   std::uint32_t RebuildIndexBitmap(const RebuiltIndex& index, AttributeSlot& slot);
 
@@ -114,6 +127,8 @@ protected:
   void MergeAttributeParts(const std::vector<std::span<std::uint8_t>>& records);
   std::uint32_t CopyObjectIdIndex();
 
+  // Takes out of every copied record the names it has in folders that were not copied.
+  void DropNamesInLeftOutFolders();
   std::uint32_t WriteMetadata();
   // After the walk: a base record in use that was neither copied nor left out, whose
   // folder was copied, lost the index entry that names it (an entry pointing elsewhere).

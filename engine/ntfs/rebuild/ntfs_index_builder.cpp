@@ -97,7 +97,7 @@ private:
 
 bool Build(const std::vector<std::vector<std::uint8_t>>& entries, std::uint32_t recordBytes,
            std::uint32_t clusterBytes, std::vector<std::uint8_t>& blocks, std::uint32_t& blockCount,
-           std::uint64_t& topVcn) {
+           std::uint64_t& topVcn, std::uint64_t rootCapacity, std::vector<std::vector<std::uint8_t>>* rootEntries) {
   Builder builder(recordBytes, clusterBytes, blocks);
   std::vector<Item> level;
   level.reserve(entries.size());
@@ -111,6 +111,17 @@ bool Build(const std::vector<std::vector<std::uint8_t>>& entries, std::uint32_t 
     const std::uint64_t endBytes = kEndEntryBytes + (trailing != kNoChildVcn ? ntfs::ientry::kChildVcnBytes : 0);
     std::uint64_t total = endBytes;
     for (const Item& item : level) total += item.Bytes();
+    // A level above the leaves that the root can hold stays there, as the system keeps
+    // it: one index record fewer, which a full volume has no cluster for.
+    if (rootEntries != nullptr && builder.count() != 0 && total <= rootCapacity) {
+      for (const Item& item : level) {
+        std::vector<std::uint8_t> e;
+        AppendEntry(e, *item.entry, item.child);
+        rootEntries->push_back(std::move(e));
+      }
+      topVcn = trailing;
+      break;
+    }
     if (total <= capacity) {
       if (!builder.Emit(level, 0, level.size(), trailing, topVcn)) return false;
       break;
@@ -145,18 +156,23 @@ bool Build(const std::vector<std::vector<std::uint8_t>>& entries, std::uint32_t 
 
 bool BuildIndexBlocks(const std::vector<std::vector<std::uint8_t>>& entries, std::uint32_t indexRecordBytes,
                       std::uint32_t clusterBytes, std::vector<std::uint8_t>& blocks, std::uint32_t& blockCount,
-                      std::uint64_t& topVcn) {
+                      std::uint64_t& topVcn, std::uint64_t rootCapacity,
+                      std::vector<std::vector<std::uint8_t>>* rootEntries) {
   blocks.clear();
   blockCount = 0;
   topVcn = 0;
+  if (rootEntries != nullptr) rootEntries->clear();
   if (indexRecordBytes < ntfs::kFixupBlockBytes || indexRecordBytes > kMaxNtfsRecordBytes ||
       indexRecordBytes % ntfs::kFixupBlockBytes != 0 || clusterBytes == 0) {
     return false;
   }
   try {
-    if (Build(entries, indexRecordBytes, clusterBytes, blocks, blockCount, topVcn)) return true;
+    if (Build(entries, indexRecordBytes, clusterBytes, blocks, blockCount, topVcn, rootCapacity, rootEntries)) {
+      return true;
+    }
   } catch (const std::bad_alloc&) {
   }
+  if (rootEntries != nullptr) rootEntries->clear();
   blocks.clear();
   blockCount = 0;
   return false;
