@@ -6,7 +6,7 @@
 #include "base/byte_order.h"
 #include "engine/ntfs/ntfs_attribute.h"
 #include "engine/ntfs/ntfs_file_name.h"
-#include "engine/ntfs/ntfs_folders_clone.h"
+#include "engine/ntfs/rebuild/ntfs_folders_clone.h"
 #include "engine/ntfs/ntfs_layout.h"
 #include "engine/ntfs/ntfs_result.h"
 
