@@ -12,6 +12,7 @@
 #include "os/sim/resources.h"
 #include "os/sim/sim_gui.h"
 #include "os/sim/sim_tray.h"
+#include "os/sim/sim_windows.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/pictures/picture_ids.h"
 #include "resources/texts/text_resources.h"
@@ -36,6 +37,8 @@ class AppFlow : public systest::SystemTest {
 protected:
   void SetUp() override {
     systest::SystemTest::SetUp();
+    // The dock's write retries and the clean-volume polls pass in no time.
+    os::sim::SetSleepSkipping(true);
     for (const os::ResourceBlob& b : KestovarTextResources()) blobs_.push_back(b);
     for (const os::ResourceBlob& b : FirstBootLoaderResources()) blobs_.push_back(b);
     os::sim::SetProgramResources(blobs_);
@@ -58,6 +61,7 @@ protected:
     program_.Stop();
     ui::Application().Finalize();
     os::sim::SetProgramResources({});
+    os::sim::SetSleepSkipping(false);
     systest::SystemTest::TearDown();
   }
 
