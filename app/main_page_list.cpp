@@ -180,6 +180,13 @@ bool clMainPageList::CreateControls() {
   setupButton->SetLeft(about->GetLeft() - setupButton->GetWidth() - 4);
   setupButton->SetTop(36);
   for (TclHotImageButton* b : {about, help, setupButton, minimiseButton}) b->SetAnchors(ui::akTop | ui::akRight);
+  setupButton->SetClickHandler([this](ui::TControl*) { ShowSetup(); });
+  about->SetClickHandler([this](ui::TControl*) { ShowAbout(); });
+  setupForm = std::make_unique<TclSetupForm>();
+  aboutForm = std::make_unique<TFormAbout>();
+  errorViewForm = std::make_unique<TFormErrorView>();
+  if (!setupForm->Build() || !aboutForm->Build() || !errorViewForm->Build()) return false;
+  setupForm->onLanguageChanged = [this] { RefreshTexts(); };
 
   confirmDialog = new TclConfirmDialog;
   confirmDialog->SetColor(os::Rgb(0x14, 0x51, 0x38));
@@ -214,9 +221,9 @@ bool clMainPageList::CreateControls() {
   trayMenu = std::make_unique<ui::TPopupMenu>(f);
   trayMenu->Add(u"muShow", u"Show")->onClick = [this](ui::TMenuItem*) { ShowFromTray(); };
   trayMenu->Add(u"", u"-");
-  trayMenu->Add(u"muSetup", u"Setup");
+  trayMenu->Add(u"muSetup", u"Setup")->onClick = [this](ui::TMenuItem*) { ShowSetup(); };
   trayMenu->Add(u"muHelp", u"Help");
-  trayMenu->Add(u"muAbout", u"About");
+  trayMenu->Add(u"muAbout", u"About")->onClick = [this](ui::TMenuItem*) { ShowAbout(); };
   trayMenu->Add(u"", u"-");
   trayMenu->Add(u"muExit", u"Exit")->onClick = [this](ui::TMenuItem*) { ExitProgram(); };
   f->SetMinSize(666, 565);
@@ -286,6 +293,14 @@ void clMainPageList::PopupTrayMenu() {
   if (ui::TForm* active = ui::Application().ActiveForm()) os::SetForegroundWindow(active->Handle());
   trayMenu->Popup(at.x, at.y);
 }
+
+void clMainPageList::ShowSetup() {
+  // A run holds the disks and the settings stay shut meanwhile.
+  if (running || !setupButton->GetEnabled()) return;
+  setupForm->ShowSetup(*mainForm);
+}
+
+void clMainPageList::ShowAbout() { aboutForm->ShowAbout(*mainForm); }
 
 void clMainPageList::SetSetupEnabled(bool enabled) {
   setupButton->SetEnabled(enabled);

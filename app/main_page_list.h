@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/about_form.h"
+#include "app/error_view_form.h"
 #include "app/process_panel.h"
+#include "app/setup_form.h"
 #include "app/tray_icon.h"
 #include "app/work_area.h"
 #include "devices/dock/kestovar_device_map.h"
@@ -72,6 +75,8 @@ public:
   void ShowMainWindow();
   void HideToTray();
   void HandleWindowMessage(os::WindowMessage& message);
+  void ShowSetup();
+  void ShowAbout();
 
   // Clone pages.
   void SelectPage() override;
@@ -103,6 +108,9 @@ public:
   std::unique_ptr<ui::TPopupMenu> trayMenu;
   std::unique_ptr<clWorkArea> workArea;
   std::unique_ptr<clMainProcessPanel> processPanel;
+  std::unique_ptr<TclSetupForm> setupForm;
+  std::unique_ptr<TFormAbout> aboutForm;
+  std::unique_ptr<TFormErrorView> errorViewForm;
   TclConfirmDialog* confirmDialog = nullptr;  // owned by its own form list (the application)
   TclMainMsgDialog* messageDialog = nullptr;
   TclHotImageButton* setupButton = nullptr;

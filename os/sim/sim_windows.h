@@ -22,6 +22,9 @@ void RunPendingMessages();
 // Moves the clock on by milliseconds, dispatching every timer as it falls due (each
 // WM_TIMER at its own moment) and whatever the handlers queue.
 void AdvanceTime(std::uint32_t milliseconds);
+// With skipping on, os::Sleep returns at once and os::TickCount runs that much ahead
+// instead, so a program's retry pauses and polls cost a test no time. Off by default.
+void SetSleepSkipping(bool skip);
 
 // The system sends WM_DEVICECHANGE to the windows that receive it: a device-interface
 // record only to windows registered for its class (or for all classes), anything else to

@@ -57,7 +57,7 @@ Handle LoadIconResource(std::uint32_t id, int size) {
 
 void SetWindowIcon(Handle window, Handle icon) {
   HWND hwnd = reinterpret_cast<HWND>(window);
-  ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-  ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, static_cast<LPARAM>(icon));
+  ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, static_cast<LPARAM>(icon));
 }
 }  // namespace os
