@@ -55,6 +55,11 @@ clMainPageList::~clMainPageList() {
   }
   devices.reset();
   SetMessageDialog(nullptr);
+  // The dialogs are top-level forms of their own: no form owns them.
+  delete confirmDialog;
+  confirmDialog = nullptr;
+  delete messageDialog;
+  messageDialog = nullptr;
   if (gController == this) gController = nullptr;
 }
 

@@ -111,8 +111,8 @@ public:
   std::unique_ptr<TclSetupForm> setupForm;
   std::unique_ptr<TFormAbout> aboutForm;
   std::unique_ptr<TFormErrorView> errorViewForm;
-  TclConfirmDialog* confirmDialog = nullptr;  // owned by its own form list (the application)
-  TclMainMsgDialog* messageDialog = nullptr;
+  TclConfirmDialog* confirmDialog = nullptr;  // owned, deleted with the controller
+  TclMainMsgDialog* messageDialog = nullptr;  // owned, deleted with the controller
   TclHotImageButton* setupButton = nullptr;
   TclHotImageButton* minimiseButton = nullptr;
   ui::TShape* separator = nullptr;

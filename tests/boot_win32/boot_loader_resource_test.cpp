@@ -27,6 +27,7 @@ TEST(BootLoaderResource, InstallerWritesTheResourceImage) {
   std::uint8_t* mbr0 = source.Sector(0);
   mbr0[mbr::kFirstEntry + mbr::kType] = 0x07;
   mbr0[mbr::kFirstEntry + mbr::kStartLba] = 63;
+  mbr0[mbr::kFirstEntry + mbr::kSectorCount] = 37;  // an entry of no sectors holds nothing
   mbr0[mbr::kSignature0] = 0x55;
   mbr0[mbr::kSignature1] = 0xAA;
   ASSERT_EQ(CopyBootArea(source, destination, 512), 0u);

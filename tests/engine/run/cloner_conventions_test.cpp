@@ -27,6 +27,9 @@ std::string Cloner(const std::string& arguments, int* status) {
 }
 
 TEST(ClonerConventions, VersionNamesTheProductAndItsVersion) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cloner is run through the Linux shell";
+#endif
   int status = -1;
   const std::string out = Cloner("--version", &status);
   EXPECT_EQ(status, 0) << out;
