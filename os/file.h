@@ -19,6 +19,10 @@ inline constexpr std::uint32_t kFileAttributeNormal = 0x80;
 // A symbolic link or junction: what the path names may lie anywhere.
 inline constexpr std::uint32_t kFileAttributeReparsePoint = 0x400;
 
+// CreateFileA flags: open a link itself rather than what it names; open a folder.
+inline constexpr std::uint32_t kFileFlagOpenReparsePoint = 0x00200000;
+inline constexpr std::uint32_t kFileFlagBackupSemantics = 0x02000000;
+
 inline constexpr std::uint32_t kGenericRead = 0x80000000;
 inline constexpr std::uint32_t kGenericWrite = 0x40000000;
 inline constexpr std::uint32_t kFileShareRead = 1;
@@ -49,6 +53,12 @@ bool CopyFileA(const char* source, const char* target, bool failIfExists);
 Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                    std::uint32_t attributes);
 bool GetFileSize(Handle file, std::uint64_t& size);
+// The part of BY_HANDLE_FILE_INFORMATION anyone here reads.
+struct FileInformation {
+  std::uint32_t attributes = 0;
+  std::uint32_t linkCount = 0;  // names the file has: more than one means it lives elsewhere too
+};
+bool GetFileInformationByHandle(Handle file, FileInformation& info);
 bool SetFilePointer(Handle file, std::int64_t distance, std::uint32_t method, std::uint64_t* position);
 bool ReadFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done);
 bool WriteFile(Handle file, const void* buffer, std::uint32_t count, std::uint32_t& done);

@@ -61,11 +61,6 @@ std::string ServiceKeyPath(const char* serviceName) {
   return ChildPath("System\\CurrentControlSet\\Services", serviceName);
 }
 
-bool DeleteServiceKey(const char* serviceName) {
-  const std::string path = ServiceKeyPath(serviceName);
-  return !path.empty() && DeleteRegistryKey(os::kHkeyLocalMachine, path.c_str());
-}
-
 bool RemoveAutostartValue(const char* valueName) {
   if (!valueName || !*valueName) return false;
   const std::int32_t machine = DeleteRegistryValueCode(os::kHkeyLocalMachine, kRunKeyPath, valueName);

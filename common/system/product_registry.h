@@ -23,8 +23,6 @@ BlockPtr<char> DeviceClassDescription(const char* driverKey);
 // "System\CurrentControlSet\Services\<name>" on the NT family; empty on the 9x family
 // and for a name that is not a key name.
 std::string ServiceKeyPath(const char* serviceName);
-// Deletes the service's key with everything under it; false when nothing could be done.
-bool DeleteServiceKey(const char* serviceName);
 // Deletes the Run value of that name under HKEY_LOCAL_MACHINE, then HKEY_CURRENT_USER;
 // false when the registry refused either (a missing value or key is no error).
 bool RemoveAutostartValue(const char* valueName);

@@ -10,6 +10,32 @@ bool Absent(std::uint32_t error) { return error == os::kErrorFileNotFound || err
 }  // namespace
 
 bool Remove(const std::string& path) {
+  // The name must sit right in a plain folder, so that what it names lies in that folder.
+  const std::size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) return false;
+  const std::string name = path.substr(slash + 1);
+  if (name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+  const std::uint32_t folder = os::GetFileAttributesA(path.substr(0, slash).c_str());
+  if (folder == os::kInvalidFileAttributes || (folder & os::kFileAttributeDirectory) == 0 ||
+      (folder & os::kFileAttributeReparsePoint) != 0) {
+    return false;
+  }
+  const std::uint32_t attributes = os::GetFileAttributesA(path.c_str());
+  if (attributes == os::kInvalidFileAttributes) return Absent(os::LastError());
+  if ((attributes & (os::kFileAttributeDirectory | os::kFileAttributeReparsePoint)) != 0) return false;
+  // The handle shows the file itself, never a link's target; a file with a second name
+  // is someone else's too, and deleting ours would not free its contents anyway.
+  const os::Handle file =
+      os::CreateFileA(path.c_str(), 0, os::kFileShareRead | os::kFileShareWrite | os::kFileShareDelete,
+                      os::kOpenExisting, os::kFileFlagOpenReparsePoint);
+  if (file == os::kInvalidHandle) return Absent(os::LastError());
+  os::FileInformation info;
+  const bool known = os::GetFileInformationByHandle(file, info);
+  os::CloseHandle(file);
+  if (!known || info.linkCount != 1 ||
+      (info.attributes & (os::kFileAttributeDirectory | os::kFileAttributeReparsePoint)) != 0) {
+    return false;
+  }
   if (!os::SetFileAttributesA(path.c_str(), os::kFileAttributeNormal)) return Absent(os::LastError());
   return os::DeleteFileA(path.c_str()) || Absent(os::LastError());
 }

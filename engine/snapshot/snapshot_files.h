@@ -6,7 +6,9 @@
 #include "os/handle.h"
 
 namespace snapshot_files {
-// Gone afterwards, read-only or not; true also when it was never there.
+// Gone afterwards, read-only or not; true also when it was never there. Only a regular
+// file with one name, right in a folder that is no link, is deleted: a link, a folder or
+// a file with a second name stays and answers false.
 bool Remove(const std::string& path);
 // A file that did not exist, for writing only, shared with nobody.
 os::Handle CreateNew(const std::string& path);

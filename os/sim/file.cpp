@@ -257,6 +257,23 @@ bool GetFileSize(Handle file, std::uint64_t& size) {
   return !ec || Fail(kErrorInvalidHandle);
 }
 
+bool GetFileInformationByHandle(Handle file, FileInformation& info) {
+  OpenFile* f = FindFile(file);
+  if (!f) return false;
+  std::error_code ec;
+  const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(f->path.host, ec));
+  // A link counts as the one name it is; hard_link_count would look through it.
+  const std::uintmax_t links = link ? 1 : std::filesystem::hard_link_count(f->path.host, ec);
+  if (ec) return Fail(kErrorInvalidHandle);
+  info.attributes = StoredAttributes(f->path.key, IsFolder(f->path));
+  if (IsReparsePoint(f->path)) {
+    if (info.attributes == kFileAttributeNormal) info.attributes = 0;
+    info.attributes |= kFileAttributeReparsePoint;
+  }
+  info.linkCount = static_cast<std::uint32_t>(links);
+  return true;
+}
+
 bool SetFilePointer(Handle file, std::int64_t distance, std::uint32_t method, std::uint64_t* position) {
   OpenFile* f = FindFile(file);
   if (!f) return false;

@@ -30,6 +30,14 @@ bool GetFileSize(Handle file, std::uint64_t& size) {
   return true;
 }
 
+bool GetFileInformationByHandle(Handle file, FileInformation& info) {
+  BY_HANDLE_FILE_INFORMATION record{};
+  if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &record)) return false;
+  info.attributes = record.dwFileAttributes;
+  info.linkCount = record.nNumberOfLinks;
+  return true;
+}
+
 bool SetFilePointer(Handle file, std::int64_t distance, std::uint32_t method, std::uint64_t* position) {
   LONG high = static_cast<LONG>(distance >> 32);
   ::SetLastError(NO_ERROR);

@@ -54,7 +54,6 @@ TEST_F(RegistryOnSim, ClassDescriptionsAndServicesPerFamily) {
   ASSERT_TRUE(old);
   EXPECT_STREQ(old.get(), "9x text");
   EXPECT_EQ(ServiceKeyPath("ZARARORA"), "");
-  EXPECT_FALSE(DeleteServiceKey("ZARARORA"));
 }
 
 TEST_F(RegistryOnSim, CompatibilityLayerPerRelease) {

@@ -137,7 +137,6 @@ TEST(ProductRegistry, KeyNamesThatWouldClimbAreRefused) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(DeleteUninstallEntry(name));
     EXPECT_FALSE(DeleteProductKey(name));
-    EXPECT_FALSE(DeleteServiceKey(name));
     EXPECT_EQ(ServiceKeyPath(name), "");
   }
   EXPECT_TRUE(KeyExists(os::kHkeyLocalMachine, canary.path()));
