@@ -10,6 +10,7 @@
 #include "disk/mbr_layout.h"
 #include "engine/boot/boot_area.h"
 #include "engine/plan/clone_plan.h"
+#include "engine/plan/disk_identity.h"
 #include "engine/plan/layout_fault.h"
 #include "engine/copy/clone_result.h"
 #include "engine/clone_strategy_factory.h"
@@ -87,12 +88,11 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
   // One disk as both ends would overwrite the source.
   if (sourceDisk == nullptr || destinationDisk == nullptr || sourceDisk == destinationDisk) return kMsgInitFailed;
 
-  const std::uint32_t signature = ReadDiskSignature(*destinationDisk);
-  std::optional<DiskGuid> destinationGuid;
-  if (source_.layout.partitionStyle == kStyleGpt) {
-    DiskGuid guid{};
-    if (ReadGptDiskGuid(*destinationDisk, guid)) destinationGuid = guid;
-  }
+  const DiskIdentity identity =
+      diskIdentity ? *diskIdentity
+                   : ChooseDiskIdentity(*sourceDisk, *destinationDisk, source_.layout.partitionStyle, false);
+  const std::uint32_t signature = identity.signature;
+  const std::optional<DiskGuid>& destinationGuid = identity.guid;
 
   notes_.clear();
   destinationWritten_ = false;

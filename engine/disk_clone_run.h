@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/copy/discarding_disk.h"
 #include "engine/copy/idle_wait.h"
 #include "engine/copy/kestovar_process.h"
+#include "engine/plan/disk_identity.h"
 #include "engine/plan/partition_entry_list.h"
 #include "engine/copy/progress_step.h"
 #include "engine/copy/scaled_sector_disk.h"
@@ -82,6 +84,8 @@ public:
   void (*addExclusions)(clKestovarProcess& process) = nullptr;
   clIdleWait* idleWait = nullptr;          // not owned; null = the system's
   clDirectCopier* directCopier = nullptr;  // not owned: the dock; null when there is none
+  // What the destination is identified by; none: its own, or a new one where it has none.
+  std::optional<DiskIdentity> diskIdentity;
   // Filled by RunDiskClone, in entry order; the only record of a fallback.
   std::vector<clRawFallback> rawFallbacks;
   // Boot-track sectors that could not be read and went to the destination as zeros.

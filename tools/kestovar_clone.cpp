@@ -39,6 +39,7 @@
 #include "base/utf8_text.h"
 #include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
+#include "engine/plan/disk_identity.h"
 #include "engine/plan/partition_number.h"
 #include "engine/copy/clone_result.h"
 #include "engine/disk_clone_run.h"
@@ -114,6 +115,9 @@ const char kUsage[] =
     "                     copy-in-clone (only the copies of the clone fail)\n"
     "  --dock-log FILE    write every copy the dock made and every write to DESTINATION\n"
     "                     through the computer to FILE, in sectors\n"
+    "  --copy-disk-id     give DESTINATION the source's MBR disk signature or GPT disk\n"
+    "                     GUID, for a clone that replaces the source and will not share\n"
+    "                     a machine with it; else it keeps its own, or gets a new one\n"
     "  --verify           after the clone, read DESTINATION back and compare it with what\n"
     "                     was written (the dock's own copies: with the source)\n"
     "  --destination-fault-map FILE\n"
@@ -132,6 +136,7 @@ struct Options {
   const char* faultMap = nullptr;
   const char* destinationFaultMap = nullptr;
   bool verify = false;
+  bool copyDiskId = false;
   bool dock = false;
   EmulatedChip chip = EmulatedChip::kJm352;
   EmulatedDockFault dockFault = EmulatedDockFault::kNone;
@@ -197,6 +202,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.version = true;
     } else if (arg == "--verify") {
       options.verify = true;
+    } else if (arg == "--copy-disk-id") {
+      options.copyDiskId = true;
     } else if (arg == "--yes" || arg == "-y") {
       options.yes = true;
     } else if (arg == "--sector-size") {
@@ -660,6 +667,10 @@ int main(int argc, char** argv) {
   for (const std::string& note : sourceList.layout.notes) std::printf("note: %s.\n", note.c_str());
   if (setup.status != CloneSetupStatus::kPlanned) return Refuse(RefusalReason(setup.check));
   PrintLayout("destination (planned)", destinationPath, planned);
+  const DiskIdentity identity =
+      ChooseDiskIdentity(*source, *destination, sourceList.layout.partitionStyle, options.copyDiskId);
+  static const char* const kOrigins[] = {"the destination's own", "copied from the source", "new"};
+  std::printf("  disk id: %s (%s)\n", DiskIdText(identity).c_str(), kOrigins[static_cast<int>(identity.origin)]);
   PrintShutdownWarnings(*source, sourceList);
 
   if (!options.yes) {
@@ -695,6 +706,7 @@ int main(int argc, char** argv) {
     run.partitionProgressContext = &view;
     run.addExclusions = AddLiveSystemExclusions;
     if (dock) run.directCopier = verify ? verify->Copier() : &copier;
+    run.diskIdentity = identity;
     view.started = Clock::now();
     result = run.RunDiskClone(&overall, &cancelRequested);
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);

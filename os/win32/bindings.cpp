@@ -60,8 +60,12 @@ BoundFunctions Resolve() {
     f.shChangeNotifyRegister = FindFirst<SHChangeNotifyRegisterFn>(order, count, "SHChangeNotifyRegister");
     f.shChangeNotifyDeregister = FindFirst<SHChangeNotifyDeregisterFn>(order, count, "SHChangeNotifyDeregister");
   }
-  f.setSecurityDescriptorControl =
-      Find<SetSecurityDescriptorControlFn>(LoadSystemLibrary("advapi32.dll"), "SetSecurityDescriptorControl");
+  HMODULE advapi = LoadSystemLibrary("advapi32.dll");
+  f.setSecurityDescriptorControl = Find<SetSecurityDescriptorControlFn>(advapi, "SetSecurityDescriptorControl");
+  f.rtlGenRandom = Find<RtlGenRandomFn>(advapi, "SystemFunction036");
+  f.cryptAcquireContextA = Find<CryptAcquireContextAFn>(advapi, "CryptAcquireContextA");
+  f.cryptGenRandom = Find<CryptGenRandomFn>(advapi, "CryptGenRandom");
+  f.cryptReleaseContext = Find<CryptReleaseContextFn>(advapi, "CryptReleaseContext");
   f.rasGetErrorStringW = Find<RasGetErrorStringWFn>(LoadSystemLibrary("rasapi32.dll"), "RasGetErrorStringW");
   return f;
 }

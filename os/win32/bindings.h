@@ -26,6 +26,11 @@ using SetSecurityDescriptorControlFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, SECUR
                                                      SECURITY_DESCRIPTOR_CONTROL);
 using RasGetErrorStringWFn = DWORD(WINAPI*)(UINT, LPWSTR, DWORD);
 using FormatMessageWFn = DWORD(WINAPI*)(DWORD, LPCVOID, DWORD, DWORD, LPWSTR, DWORD, va_list*);
+// Provider handles are ULONG_PTR, so no cryptography header is needed.
+using RtlGenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
+using CryptAcquireContextAFn = BOOL(WINAPI*)(ULONG_PTR*, LPCSTR, LPCSTR, DWORD, DWORD);
+using CryptGenRandomFn = BOOL(WINAPI*)(ULONG_PTR, DWORD, BYTE*);
+using CryptReleaseContextFn = BOOL(WINAPI*)(ULONG_PTR, DWORD);
 
 // Resolved on first use; a member is none when this Windows lacks the function.
 struct BoundFunctions {
@@ -41,6 +46,10 @@ struct BoundFunctions {
   SetSecurityDescriptorControlFn setSecurityDescriptorControl = nullptr;
   RasGetErrorStringWFn rasGetErrorStringW = nullptr;
   FormatMessageWFn formatMessageW = nullptr;  // the Unicode layer's on the 9x family
+  RtlGenRandomFn rtlGenRandom = nullptr;      // from XP on; before it the provider below
+  CryptAcquireContextAFn cryptAcquireContextA = nullptr;
+  CryptGenRandomFn cryptGenRandom = nullptr;
+  CryptReleaseContextFn cryptReleaseContext = nullptr;
 };
 const BoundFunctions& Bound();
 

@@ -198,10 +198,11 @@ protected:
     const bool ntfs = kvtest::HaveTools({"mkntfs"});
     made_ = kvtest::Run("bash '" + (kvtest::SourceDir() / "tests/fixtures/make_clone_disks.sh").string() + "' '" + dir +
                         "'" + (ntfs ? " --ntfs" : "")) == 0;
-    // The clone the computer copies itself, for comparison.
+    // The clone the computer copies itself, for comparison. Both clones take the source's
+    // disk signature: a blank destination's own would be drawn afresh each time.
     made_ = made_ && kvtest::Run("truncate -s 96M '" + dir + "/host.img'") == 0;
     int status = -1;
-    hostOut_ = new std::string(Tool("'" KV_CLONE_TOOL "' --yes '" + dir + "/source.img' '" + dir + "/host.img'", &status));
+    hostOut_ = new std::string(Tool("'" KV_CLONE_TOOL "' --yes --copy-disk-id '" + dir + "/source.img' '" + dir + "/host.img'", &status));
     made_ = made_ && status == 0;
   }
   static void TearDownTestSuite() {
@@ -263,7 +264,7 @@ TEST_P(DockCloneTool, ClonesAsTheComputerDoesAndTheDockMovesTheData) {
     arguments.replace(at, 8, "'" + faults.string() + "'");
   }
   int status = -1;
-  const std::string out = Tool("'" KV_CLONE_TOOL "' --yes " + arguments + " --dock-log '" +
+  const std::string out = Tool("'" KV_CLONE_TOOL "' --yes --copy-disk-id " + arguments + " --dock-log '" +
                                    log.string() + "' '" + source + "' '" + destination + "' 2>&1",
                                &status);
   ASSERT_EQ(status, c.status) << out;
