@@ -78,6 +78,9 @@ TEST_F(SnapshotRemoval, OnlyPlainFilesWithOneNameGo) {
 }
 
 TEST_F(SnapshotRemoval, TheHandleShowsLinksAndNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the simulated machine counts a file's links through the Linux host";
+#endif
   const fs::path host = os::sim::HostPath("C:\\Data\\TAVK\\Tmp\\snap.dat");
   Write(host);
   std::error_code ec;
