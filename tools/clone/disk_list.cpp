@@ -160,7 +160,7 @@ std::string SystemMountPointOf(const std::string& path, const std::string& mount
   // The whole disk counts, not only the system's partition: a clone onto it replaces its table.
   for (const clStorageExtent& a : system.direct)
     for (const clStorageExtent& b : given.direct)
-      if (a.storage == b.storage && StartsWith(a.storage, "disk ")) return kSystemMount;
+      if (a.storage == b.storage) return kSystemMount;
   return {};
 }
 

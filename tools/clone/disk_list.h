@@ -33,7 +33,7 @@ struct clListedDisk {
 std::vector<std::string> ListedDiskNames(const std::string& sysRoot = "/sys");
 
 // The mount point of the running system ("/") when `path` is, or lies on the same disk as,
-// the device the system is mounted from; empty otherwise. An image file on that disk's file
+// the device the system is mounted from (or what backs it); empty otherwise. An image file on that disk's file
 // system is not the disk itself and does not count.
 std::string SystemMountPointOf(const std::string& path, const std::string& mountInfo = "/proc/self/mountinfo",
                                const std::string& sysRoot = "/sys", const std::string& devRoot = "/dev");
