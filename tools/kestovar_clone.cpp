@@ -52,6 +52,7 @@
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
+#include "tools/clone/disk_list.h"
 #include "tools/clone/shutdown_notes.h"
 #include "tools/clone/verify_pass.h"
 #include "tools/emulated_dock.h"
@@ -99,6 +100,7 @@ void HandleCancelSignals(bool handle) {
 
 const char kUsage[] =
     "usage: kestovar-clone [options] SOURCE DESTINATION\n"
+    "       kestovar-clone --list\n"
     "  Clones SOURCE (an image file or block device, opened read-only) onto DESTINATION,\n"
     "  whose contents are replaced. Both layouts are shown and the clone starts once\n"
     "  confirmed with \"y\" or \"yes\" on standard input.\n"
@@ -123,6 +125,9 @@ const char kUsage[] =
     "  --destination-fault-map FILE\n"
     "                     faults of DESTINATION in the fault map's form; \"corrupt LBA\"\n"
     "                     lines make writes land damaged without an error\n"
+    "  --list             list this machine's disks with their partitions, and which\n"
+    "                     holds the running system (Linux)\n"
+    "  --force-system     allow a DESTINATION on the disk of the running system\n"
     "  --help             show this text\n"
     "  --version          show the product and its version\n"
     "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
@@ -142,6 +147,8 @@ struct Options {
   EmulatedDockFault dockFault = EmulatedDockFault::kNone;
   std::string dockLog;
   bool yes = false;
+  bool list = false;
+  bool forceSystem = false;
   bool help = false;
   bool version = false;
   std::vector<const char*> paths;
@@ -200,6 +207,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--list") {
+      options.list = true;
+    } else if (arg == "--force-system") {
+      options.forceSystem = true;
     } else if (arg == "--verify") {
       options.verify = true;
     } else if (arg == "--copy-disk-id") {
@@ -237,7 +248,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
   }
   if (!options.dock && (options.dockFault != EmulatedDockFault::kNone || !options.dockLog.empty()))
     return UsageError("--dock-fault and --dock-log need --dock");
-  if (!options.help && !options.version && options.paths.size() != 2) {
+  if (options.list && !options.paths.empty()) return UsageError("--list takes no SOURCE or DESTINATION");
+  if (!options.help && !options.version && !options.list && options.paths.size() != 2) {
     return UsageError(options.paths.size() < 2 ? "SOURCE and DESTINATION are needed" : "too many arguments");
   }
   return kExitOk;
@@ -577,6 +589,10 @@ int main(int argc, char** argv) {
     std::printf("kestovar-clone (%s) %s\n", kProductWord, FormatVersion(kProductVersion));
     return kExitOk;
   }
+  if (options.list) {
+    PrintDiskList(stdout, ListDisks());
+    return kExitOk;
+  }
   const char* sourcePath = options.paths[0];
   const char* destinationPath = options.paths[1];
 
@@ -599,6 +615,9 @@ int main(int argc, char** argv) {
   if (SharesStorage(ResolveStorage(sourcePath), ResolveStorage(destinationPath)))
     return Refuse(std::string("the source ") + sourcePath + " and the destination " + destinationPath +
                   " are the same storage under two names");
+  if (const std::string point = SystemMountPointOf(destinationPath); !point.empty() && !options.forceSystem)
+    return Refuse(std::string("the destination ") + destinationPath + " holds the running system (mounted on " + point +
+                  "); pass --force-system to clone onto it all the same");
   // Held for the whole run: a mounted destination would be changed under its file system.
   clExclusiveHold destinationHold;
   if (std::string why; !destinationHold.Take(destinationPath, why))

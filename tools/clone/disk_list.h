@@ -1,0 +1,44 @@
+#pragma once
+// The disks of this machine as a person chooses a source and a destination among them,
+// and which of them holds the running system. Linux answers from /sys and /proc; other
+// systems list nothing yet.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct clListedPartition {
+  std::uint32_t number = 0;  // as the system's tools number it (sfdisk, /dev/sdX5)
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;  // sectors
+  std::uint8_t kind = 0;     // FsKind
+  std::string label;         // FAT boot sector's label; empty when it has none
+};
+
+struct clListedDisk {
+  std::string path;  // /dev/NAME
+  std::string model;
+  std::uint64_t bytes = 0;
+  std::uint32_t sectorBytes = 0;
+  bool usb = false;
+  std::string systemMount;      // where the running system is mounted, when this disk holds it
+  bool tableRead = false;       // false when the disk could not be opened for reading
+  std::uint8_t style = 0;       // kStyle...
+  std::string fault;            // the table's own fault, as read
+  std::vector<clListedPartition> partitions;
+};
+
+// Names under sysRoot/block worth offering: no RAM disks, no zram, no loop device that has
+// no backing file (it holds nothing). Sorted.
+std::vector<std::string> ListedDiskNames(const std::string& sysRoot = "/sys");
+
+// The mount point of the running system ("/") when `path` is, or lies on the same disk as,
+// the device the system is mounted from (or what backs it); empty otherwise. An image file on that disk's file
+// system is not the disk itself and does not count.
+std::string SystemMountPointOf(const std::string& path, const std::string& mountInfo = "/proc/self/mountinfo",
+                               const std::string& sysRoot = "/sys", const std::string& devRoot = "/dev");
+
+// Every listed disk with its table read through the engine (read-only).
+std::vector<clListedDisk> ListDisks(const std::string& sysRoot = "/sys", const std::string& devRoot = "/dev");
+
+void PrintDiskList(std::FILE* out, const std::vector<clListedDisk>& disks);
