@@ -9,12 +9,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: probe_window FOLDER\n");
     return 1;
   }
-  os::win32::ProbeWindowSpec spec;
-  spec.title = u"Kestovar probe";
-  spec.titleBitmap = pic::kProductTitle;
-  spec.lines = {u"Drag the black strip to move this window.", u"Escape closes it.",
+  os::win32::ProbeWindowLayout layout;
+  layout.title = u"Kestovar probe";
+  layout.titleBitmap = pic::kProductTitle;
+  layout.lines = {u"Drag the black strip to move this window.", u"Escape closes it.",
                 u"Русский · Ελληνικά · 日本語 · 简体中文 · 한국어"};
-  spec.clientWidth = 480;
-  spec.clientHeight = 200;
-  return os::win32::RunProbeWindow(spec, argv[1]);
+  layout.clientWidth = 480;
+  layout.clientHeight = 200;
+  return os::win32::RunProbeWindow(layout, argv[1]);
 }

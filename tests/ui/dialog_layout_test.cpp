@@ -82,7 +82,7 @@ TEST_F(Dialogs, ALongTextWrapsAt640Pixels) {
   auto d = MainDialog();
   os::sim::SetIdleHook([&] { d->modalResult = ui::mrCancel; });
   d->ShowInformation(text.c_str());
-  const os::Size oneLine = os::MeasureText(d->messageLabel->Font().Spec(), u"x", 0, 0);
+  const os::Size oneLine = os::MeasureText(d->messageLabel->Font().OsFont(), u"x", 0, 0);
   EXPECT_LE(d->messageLabel->Width(), 640);
   EXPECT_GT(d->messageLabel->Width(), 600);
   EXPECT_GE(d->messageLabel->Height(), 4 * oneLine.height);

@@ -133,7 +133,7 @@ TEST_F(Framework, AnAutoSizedWrappedLabelShrinksToItsLines) {
   const std::u16string text = u"one two three four five six seven eight nine ten eleven twelve";
   label->SetCaption(text);
   label->SetAutoSize(true);
-  const os::Size one = os::MeasureText(label->Font().Spec(), text, os::kTextSingleLine, 0);
+  const os::Size one = os::MeasureText(label->Font().OsFont(), text, os::kTextSingleLine, 0);
   EXPECT_LE(label->Width(), 200);
   EXPECT_GT(label->Width(), 100);
   EXPECT_GT(label->Height(), one.height);  // more than one line

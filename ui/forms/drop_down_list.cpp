@@ -22,7 +22,7 @@ void TUniDropDownList::SetParent(TForm* form) {
   DestroyList();
   TControl::SetParent(form);
   if (!parent || !parent->HandleAllocated()) return;
-  list = os::CreateDropDownList(parent->Handle(), kListId, bounds, font.Spec());
+  list = os::CreateDropDownList(parent->Handle(), kListId, bounds, font.OsFont());
   if (!list) return;
   for (const std::u16string& item : items) os::DropDownAdd(list, item);
   os::DropDownSelect(list, itemIndex);
@@ -40,7 +40,7 @@ void TUniDropDownList::SetVisible(bool value) {
 }
 
 void TUniDropDownList::FontChanged() {
-  if (list) os::SetControlFont(list, font.Spec());
+  if (list) os::SetControlFont(list, font.OsFont());
 }
 
 void TUniDropDownList::Clear() {

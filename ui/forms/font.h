@@ -14,7 +14,7 @@ struct TFont {
   std::uint8_t charset = 1;  // DEFAULT_CHARSET
   os::Color color = 0;
 
-  os::Font Spec() const { return os::Font{face, height, bold ? os::kFontBold : 400, charset, underline}; }
+  os::Font OsFont() const { return os::Font{face, height, bold ? os::kFontBold : 400, charset, underline}; }
   bool operator==(const TFont&) const = default;
 };
 

@@ -61,7 +61,7 @@ void TGauge::Paint(os::clCanvas& canvas) {
   const int filled = static_cast<int>(static_cast<long long>(inside.Width()) * PercentDone() / 100);
   if (filled > 0) canvas.FillRect({inside.left, inside.top, inside.left + filled, inside.bottom}, foreColor);
   if (showText)
-    canvas.DrawText(inside, PercentText(), font.Spec(), font.color,
+    canvas.DrawText(inside, PercentText(), font.OsFont(), font.color,
                     os::kTextCenter | os::kTextVCenter | os::kTextSingleLine | os::kTextNoPrefix);
 }
 }  // namespace ui

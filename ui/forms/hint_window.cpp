@@ -14,7 +14,7 @@ THintWindow::THintWindow() : TForm(FormOptions{false, true, true, nullptr}) { Se
 
 void THintWindow::ActivateHint(os::Point at, std::u16string_view value) {
   text = std::u16string(value);
-  const os::Size s = os::MeasureText(Font().Spec(), text, os::kTextWordBreak | os::kTextNoPrefix, kMaxWidth);
+  const os::Size s = os::MeasureText(Font().OsFont(), text, os::kTextWordBreak | os::kTextNoPrefix, kMaxWidth);
   const int w = s.width + 2 * kPadX + 2;
   const int h = s.height + 2 * kPadY + 2;
   const os::Rect area = os::GetWorkArea();
@@ -28,6 +28,6 @@ void THintWindow::PaintWindow(os::clCanvas& canvas, const os::Rect& dirty) {
   const os::Rect all{0, 0, ClientWidth(), ClientHeight()};
   canvas.DrawShape(all, 0, 0, 1, true, kHintBack);
   const os::Rect inside{kPadX + 1, kPadY + 1, all.right - kPadX - 1, all.bottom - kPadY - 1};
-  canvas.DrawText(inside, text, Font().Spec(), Font().color, os::kTextWordBreak | os::kTextNoPrefix);
+  canvas.DrawText(inside, text, Font().OsFont(), Font().color, os::kTextWordBreak | os::kTextNoPrefix);
 }
 }  // namespace ui

@@ -73,7 +73,7 @@ std::uint32_t TLabel::TextFlags() const {
 os::Size TLabel::TextExtent() const {
   // An empty text still takes a line.
   const std::u16string_view text = caption.empty() ? std::u16string_view(u" ") : std::u16string_view(caption);
-  return os::MeasureText(font.Spec(), text, TextFlags() & ~os::kTextEndEllipsis, Width());
+  return os::MeasureText(font.OsFont(), text, TextFlags() & ~os::kTextEndEllipsis, Width());
 }
 
 void TLabel::AdjustBounds() {
@@ -92,6 +92,6 @@ void TLabel::Paint(os::clCanvas& canvas) {
     const int offset = layout == TextLayout::kCenter ? (Height() - h) / 2 : Height() - h;
     r.top += offset;
   }
-  canvas.DrawText(r, caption, font.Spec(), enabled ? font.color : kGrayText, TextFlags());
+  canvas.DrawText(r, caption, font.OsFont(), enabled ? font.color : kGrayText, TextFlags());
 }
 }  // namespace ui

@@ -22,7 +22,7 @@ void TUniMemo::SetParent(TForm* form) {
   DestroyMemo();
   TControl::SetParent(form);
   if (!parent || !parent->HandleAllocated()) return;
-  memo = os::CreateMemo(parent->Handle(), kMemoId, bounds, font.Spec());
+  memo = os::CreateMemo(parent->Handle(), kMemoId, bounds, font.OsFont());
   if (!memo) return;
   os::SetMemoText(memo, text);
   os::ShowControl(memo, visible);
@@ -39,7 +39,7 @@ void TUniMemo::SetVisible(bool value) {
 }
 
 void TUniMemo::FontChanged() {
-  if (memo) os::SetControlFont(memo, font.Spec());
+  if (memo) os::SetControlFont(memo, font.OsFont());
 }
 
 void TUniMemo::SetText(std::u16string_view value) {

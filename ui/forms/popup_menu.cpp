@@ -31,7 +31,7 @@ void TPopupMenu::Popup(int x, int y) {
     behind.push_back(item.get());
   }
   const os::Handle window = owner && owner->HandleAllocated() ? owner->Handle() : Application().Handle();
-  const int chosen = os::TrackPopupMenu(window, shown, {x, y}, font.Spec());
+  const int chosen = os::TrackPopupMenu(window, shown, {x, y}, font.OsFont());
   if (chosen < 0 || chosen >= static_cast<int>(behind.size())) return;
   if (behind[chosen]->onClick) behind[chosen]->onClick(behind[chosen]);
 }

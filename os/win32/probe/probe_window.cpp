@@ -16,7 +16,7 @@ constexpr UINT kPollMs = 100;
 constexpr int kMaxPolls = 1200;
 
 struct ProbeState {
-  const ProbeWindowSpec* spec;
+  const ProbeWindowLayout* layout;
   std::string folder;
   HBITMAP title = nullptr;
   bool readyWritten = false;
@@ -80,7 +80,7 @@ void Paint(HWND window, const ProbeState& state) {
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, RGB(0x01, 0x2C, 0x1A));
   int top = kLineTop;
-  for (const std::u16string& line : state.spec->lines) {
+  for (const std::u16string& line : state.layout->lines) {
     RECT row{16, top, client.right - 16, top + kLineHeight};
     ::DrawTextW(dc, Wide(line), static_cast<int>(line.size()), &row, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     top += kLineHeight;
@@ -166,18 +166,18 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 }  // namespace
 
-int RunProbeWindow(const ProbeWindowSpec& spec, const std::string& folder) {
-  ProbeState state{&spec, folder};
+int RunProbeWindow(const ProbeWindowLayout& layout, const std::string& folder) {
+  ProbeState state{&layout, folder};
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  if (spec.titleBitmap) state.title = LoadOnBlack(spec.titleBitmap);
+  if (layout.titleBitmap) state.title = LoadOnBlack(layout.titleBitmap);
   WNDCLASSW wc{};
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = instance;
   wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.lpszClassName = L"KvProbeWindow";
   if (!::RegisterClassW(&wc)) return 1;
-  HWND window = ::CreateWindowExW(0, wc.lpszClassName, Wide(spec.title), WS_POPUP | WS_VISIBLE, 60, 60,
-                                  spec.clientWidth, spec.clientHeight, nullptr, nullptr, instance, &state);
+  HWND window = ::CreateWindowExW(0, wc.lpszClassName, Wide(layout.title), WS_POPUP | WS_VISIBLE, 60, 60,
+                                  layout.clientWidth, layout.clientHeight, nullptr, nullptr, instance, &state);
   if (!window) return 1;
   ::SetTimer(window, kPollTimer, kPollMs, nullptr);
   ::UpdateWindow(window);

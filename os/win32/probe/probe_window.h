@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace os::win32 {
-struct ProbeWindowSpec {
+struct ProbeWindowLayout {
   std::u16string title;                 // window text, found by xdotool search --name
   std::uint32_t titleBitmap = 0;        // bitmap resource shown at the strip's left, 0 = none
   std::vector<std::u16string> lines;    // drawn under the strip, one per row
@@ -22,5 +22,5 @@ struct ProbeWindowSpec {
 
 // Runs the window until Escape (0), the done file (3) or two minutes without either (2);
 // 1 when it could not be made.
-int RunProbeWindow(const ProbeWindowSpec& spec, const std::string& folder);
+int RunProbeWindow(const ProbeWindowLayout& layout, const std::string& folder);
 }  // namespace os::win32
