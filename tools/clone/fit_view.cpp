@@ -34,7 +34,7 @@ std::string SizeText(std::uint64_t sectors, std::uint32_t bytesPerSector) {
 void PrintFitLayout(std::FILE* out, const clPartitionEntryList& source, const clPartitionEntryList& planned,
                     const FitSetup& fit) {
   std::fprintf(out, "fitted layout (--fit), old and new:\n");
-  std::fprintf(out, "  %-6s %-8s %12s %12s  %12s %12s  %s\n", "number", "kind", "old start", "old length",
+  std::fprintf(out, "  %-6s %-13s %12s %12s  %12s %12s  %s\n", "number", "kind", "old start", "old length",
                "new start", "new length", "");
   for (const auto& s : source.entries) {
     if (s->entryKind != EntryKind::Partition) continue;
@@ -45,7 +45,7 @@ void PrintFitLayout(std::FILE* out, const clPartitionEntryList& source, const cl
                          : d->length > s->length          ? "grown"
                          : d->length < s->length          ? "shrunk"
                                                           : "same size";
-    std::fprintf(out, "  %-6u %-8s %12" PRIu64 " %12" PRIu64 "  %12" PRIu64 " %12" PRIu64 "  %s\n",
+    std::fprintf(out, "  %-6u %-13s %12" PRIu64 " %12" PRIu64 "  %12" PRIu64 " %12" PRIu64 "  %s\n",
                  SystemPartitionNumber(source.layout, s->partitionIndex), kind.c_str(), s->start, s->length, d->start,
                  d->length, change);
   }
