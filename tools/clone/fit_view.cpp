@@ -34,8 +34,8 @@ std::string SizeText(std::uint64_t sectors, std::uint32_t bytesPerSector) {
 void PrintFitLayout(std::FILE* out, const clPartitionEntryList& source, const clPartitionEntryList& planned,
                     const FitSetup& fit) {
   std::fprintf(out, "fitted layout (--fit), old and new:\n");
-  std::fprintf(out, "  %-6s %-13s %12s %12s  %12s %12s  %s\n", "number", "kind", "old start", "old length",
-               "new start", "new length", "");
+  std::fprintf(out, "  %-6s %-13s %12s %12s  %12s %12s\n", "number", "kind", "old start", "old length", "new start",
+               "new length");
   for (const auto& s : source.entries) {
     if (s->entryKind != EntryKind::Partition) continue;
     const PartitionEntry* d = PlannedFor(planned, *s);
