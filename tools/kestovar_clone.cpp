@@ -687,9 +687,13 @@ int main(int argc, char** argv) {
 
   clPartitionEntryList sourceList, planned;
   FitSetup fit;
-  const CloneSetup setup = options.fit
-                               ? (fit = SetUpFitClone(*source, *destination, sourceList, planned, AddLiveSystemExclusions)).setup
-                               : SetUpClone(*source, *destination, sourceList, planned);
+  CloneSetup setup;
+  if (options.fit) {
+    fit = SetUpFitClone(*source, *destination, sourceList, planned, AddLiveSystemExclusions);
+    setup = fit.setup;
+  } else {
+    setup = SetUpClone(*source, *destination, sourceList, planned);
+  }
   if (setup.status == CloneSetupStatus::kNoMemory) {
     std::printf("%s\n", MessageText(kMsgAllocFailed).c_str());
     return kExitFailed;
