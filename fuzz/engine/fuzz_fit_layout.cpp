@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Header: sector size, the destination's size against the source's, which partitions
   // are rebuilt, and how full they are.
   const std::uint32_t sectorSize = (data[0] & 1) ? 4096 : 512;
-  const std::uint64_t extra = (data[0] & 2) ? (std::uint64_t{data[0] >> 2} << 20) : 0;
+  const std::uint64_t extra = (data[0] & 2) ? (static_cast<std::uint64_t>(data[0] >> 2) << 20) : 0;
   const std::uint8_t scale = data[1];
   const std::uint8_t resizedMask = data[2];
   const std::uint8_t fullness = data[3];
