@@ -297,19 +297,21 @@ TEST_F(FullVolumes, AKeptFileLinkedIntoTheRecycleBinLosesThatNameOnly) {
   EXPECT_EQ(Links(part, page), "2\n");
   EXPECT_EQ(RecordOf(part, "/pagefile.sys"), page);
 
-  // Files with an attribute list lose the bin's name wherever the list puts it, its list
-  // entry with it; an extension record left without attributes is freed.
+  // Files with an attribute list lose the bin's names (a DOS name too) wherever the list
+  // puts them, their list entries with them; an extension record left without attributes
+  // is freed.
   enum class Left { InBase, OutsideBase, Anywhere };
   struct Listed {
     std::string path;
     bool listResident;
-    std::size_t namesBefore;
+    std::size_t namesBefore, namesAfter;
     Left left;
   };
   const Listed listed[] = {
-      {"/keep/listed_" + std::string(150, 'a') + ".bin", true, 2, Left::InBase},
-      {"/keep/from_bin_" + std::string(240, 'c') + ".bin", true, 2, Left::OutsideBase},
-      {"/keep/links/many.bin", false, 42, Left::Anywhere},
+      {"/keep/listed_" + std::string(150, 'a') + ".bin", true, 2, 1, Left::InBase},
+      {"/keep/from_bin_" + std::string(240, 'c') + ".bin", true, 2, 1, Left::OutsideBase},
+      {"/keep/dos_" + std::string(240, 'e') + ".bin", false, 3, 1, Left::OutsideBase},
+      {"/keep/links/many.bin", false, 42, 41, Left::Anywhere},
   };
   const std::string source = SourcePartition(*found);
   for (const Listed& l : listed) {
@@ -326,8 +328,8 @@ TEST_F(FullVolumes, AKeptFileLinkedIntoTheRecycleBinLosesThatNameOnly) {
     ASSERT_EQ(RecordOf(part, l.path), record);
     const AttributeRecords is = RecordsOf(part, record);
     EXPECT_TRUE(is.listed);
-    EXPECT_EQ(is.Count(kFileNameType), l.namesBefore - 1);
-    EXPECT_EQ(Links(part, record), std::to_string(l.namesBefore - 1) + "\n");
+    EXPECT_EQ(is.Count(kFileNameType), l.namesAfter);
+    EXPECT_EQ(Links(part, record), std::to_string(l.namesAfter) + "\n");
     if (l.left == Left::InBase) {
       EXPECT_TRUE(is.OnlyInBase(kFileNameType));
     } else if (l.left == Left::OutsideBase) {
