@@ -144,9 +144,9 @@ TEST_F(FullVolumes, EachIsRebuiltWithTheSourcesTreeAndPassesTheChecker) {
       ASSERT_TRUE(to.mounted());
       const std::string digest =
           "python3 '" + (kvtest::SourceDir() / "tests/fixtures/ntfs_tree_digest.py").string() + "' ";
-      const std::string expected = Shell(digest + "--names-as-links --skip '$Recycle.Bin' '" + from.path().string() + "'");
-      EXPECT_NE(expected.find(" f "), std::string::npos) << expected;
-      EXPECT_EQ(Shell(digest + "'" + to.path().string() + "'"), expected);
+      const std::string seen = Shell(digest + "--names-as-links --skip '$Recycle.Bin' '" + from.path().string() + "'");
+      EXPECT_NE(seen.find(" f "), std::string::npos) << seen;
+      EXPECT_EQ(Shell(digest + "'" + to.path().string() + "'"), seen);
     }
     if (c.kind == "fat") {
       // Full stays full: the rebuild holds every cluster the source used.
