@@ -371,6 +371,7 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   if (r != CLONE_OK) return Failed(r);
   r = fileData.Run(*process, process->step);
   if (r != CLONE_OK) return Failed(r);
-  DropNamesInLeftOutFolders();
+  r = DropNamesInLeftOutFolders();
+  if (r != CLONE_OK) return Failed(r);
   return WriteMetadata();
 }
