@@ -1,0 +1,148 @@
+# Sourced by the uninstaller tests after gui_lib.sh and gui_load: a machine of their own
+# (a copy of the session's prefix on the session's display), the product's places on it,
+# the wizard driven by X input, and a record of what the machine holds.
+#   ul_machine NAME            a fresh copy of the session prefix, its own wineserver; sets
+#                              WINEPREFIX and the path variables below
+#   ul_machine_end             ends that machine's programs and removes it
+#   ul_install SETUP           silent install; fails the test unless it succeeded
+#   ul_record OUT              the machine's files and the product's registry values
+#   ul_wizard                  waits for the wizard's window: UL_WINDOW, UL_LEFT, UL_TOP
+#   ul_wait_page STATE [S]     waits until the wizard shows STATE (wizard_state.py's form)
+#   ul_click X Y               a left click at window coordinates
+#   ul_wizard_gone             waits until the wizard's window and process are gone
+#   ul_expect_eq WHAT GOT WANT
+UL_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+UL_WORK=$(mktemp -d "${TMPDIR:-/tmp}/kv-uninstall.XXXXXX")
+UL_SESSION_PREFIX=$WINEPREFIX
+UL_MACHINE=
+# Window coordinates of the wizard's bottom buttons (centres) and their row.
+UL_MIDDLE_X=330 UL_RIGHT_X=440 UL_BUTTON_Y=380
+
+ul_cleanup() {
+  gui_cleanup
+  ul_machine_end
+  rm -rf "$UL_WORK"
+}
+trap 'ul_cleanup' EXIT
+
+ul_expect_eq() { [ "$2" = "$3" ] || gui_fail "$1: '$2', not '$3'"; }
+
+ul_machine() {
+  ul_machine_end
+  UL_MACHINE=$UL_WORK/$1
+  mkdir -p "$UL_MACHINE"
+  # Wine's own folder is hard-linked: no test changes a file there in place, and a copy of
+  # it would cost most of the time. Everything else is copied.
+  (cd "$UL_SESSION_PREFIX" && for item in * .[!.]*; do
+     [ -e "$item" ] || continue
+     if [ "$item" = drive_c ]; then
+       mkdir -p "$UL_MACHINE/drive_c"
+       for sub in drive_c/* drive_c/.[!.]*; do
+         [ -e "$sub" ] || continue
+         if [ "$sub" = drive_c/windows ]; then cp -al "$sub" "$UL_MACHINE/$sub"; else cp -a "$sub" "$UL_MACHINE/$sub"; fi
+       done
+     else
+       cp -a "$item" "$UL_MACHINE/"
+     fi
+   done)
+  export WINEPREFIX=$UL_MACHINE
+  setsid wineserver -p </dev/null >/dev/null 2>&1 &
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  C=$WINEPREFIX/drive_c
+  if [ -d "$C/Program Files (x86)" ]; then PF="Program Files (x86)" REGVIEW='Wow6432Node\'; else PF="Program Files" REGVIEW=; fi
+  INSTALL="$C/$PF/Kestovar" WIN_INSTALL="C:\\$PF\\Kestovar"
+  PROGRAMS="$C/ProgramData/Microsoft/Windows/Start Menu/Programs"
+  DESKTOP="$C/users/Public/Desktop"
+  COMMON_STARTUP="$PROGRAMS/StartUp"
+  local user
+  user=$(ls "$C/users" | grep -vx Public | head -n 1)
+  [ -n "$user" ] || gui_fail "no user folder in the prefix"
+  # Windows has it from the start; Wine makes it when a program first asks for it.
+  USER_STARTUP="$C/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup"
+  mkdir -p "$USER_STARTUP"
+  MAKER="$C/ProgramData/TAVK" SETTINGS="$C/ProgramData/TAVK/Kestovar"
+  DRIVERS="$C/windows/system32/drivers"
+  UNINSTALL_KEY="HKLM\\Software\\${REGVIEW}Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestovar"
+  MAKER_KEY="HKLM\\Software\\${REGVIEW}TAVK"
+}
+
+ul_machine_end() {
+  [ -n "$UL_MACHINE" ] || return 0
+  WINEPREFIX=$UL_MACHINE wineserver -k </dev/null >/dev/null 2>&1
+  WINEPREFIX=$UL_MACHINE wineserver -w </dev/null >/dev/null 2>&1
+  rm -rf "$UL_MACHINE"
+  UL_MACHINE=
+  export WINEPREFIX=$UL_SESSION_PREFIX
+}
+
+ul_install() {
+  wine "$1" /S </dev/null >/dev/null 2>&1
+  local status=$?
+  ul_expect_eq "silent install" "$status" 0
+  [ -f "$INSTALL/Uninstall.exe" ] || gui_fail "no Uninstall.exe after the install"
+}
+
+# The registry values the product, its installer or its uninstaller may touch, one line
+# each ("KEY NAME TYPE DATA", or "KEY absent").
+ul_registry() {
+  local key
+  for key in "$UNINSTALL_KEY" "$MAKER_KEY" \
+             "HKLM\\Software\\${REGVIEW}Microsoft\\Windows\\CurrentVersion\\Run" \
+             "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run" \
+             "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers" \
+             "HKLM\\System\\CurrentControlSet\\Services\\ZARARORA"; do
+    if ! wine reg query "$key" /s </dev/null >"$UL_WORK/reg.txt" 2>/dev/null; then echo "$key absent"; continue; fi
+    tr -d '\r' <"$UL_WORK/reg.txt" | awk -v k="$key" '/^HKEY_/ {sub=$0; next} NF {print k " | " sub " |" $0}'
+  done
+}
+
+# Every file and folder of drive C outside Wine's own folder and the temporary folders
+# (the installer unpacks its plug-ins there), then the registry values.
+ul_record() {
+  (cd "$C" && find . \( -path ./windows -o -path '*/Temp' \) -prune -o -print | LC_ALL=C sort) >"$1"
+  find "$DRIVERS" -maxdepth 1 -iname 'ZARARORA*' | sed "s|^$C|.|" >>"$1"
+  ul_registry >>"$1"
+}
+
+ul_wizard() {
+  UL_WINDOW=$(gui_window "Kestovar Uninstall")
+  local width height
+  read -r UL_LEFT UL_TOP width height < <(gui_geometry "$UL_WINDOW")
+  ul_expect_eq "the wizard's size" "${width}x$height" "500x400"
+}
+
+ul_page() {  # the state the wizard shows now
+  gui_shot "$UL_WINDOW" "$UL_WORK/page.png" >/dev/null 2>&1 && python3 "$UL_DIR/wizard_state.py" "$UL_WORK/page.png"
+}
+
+ul_wait_page() {
+  local want=$1 seconds=${2:-20} got=
+  for _ in $(seq $((seconds * 4))); do
+    got=$(ul_page 2>/dev/null)
+    [ "$got" = "$want" ] && return 0
+    sleep 0.25
+  done
+  gui_fail "the wizard shows '$got', not '$want', after $seconds s"
+}
+
+ul_click() { xdotool mousemove $((UL_LEFT + $1)) $((UL_TOP + $2)) sleep 0.1 click 1; }
+
+ul_wizard_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Kestovar Uninstall$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool search --onlyvisible --name '^Kestovar Uninstall$' >/dev/null 2>&1 && gui_fail "the wizard's window stays"
+  for _ in $(seq 100); do
+    [ -z "$(ul_processes 'Uninstall\.exe')" ] && return 0
+    sleep 0.1
+  done
+  gui_fail "an uninstaller process stays"
+}
+
+ul_processes() {  # PATTERN: pids of this machine's processes whose command line matches
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$UL_MACHINE" && echo "$pid"
+  done
+}
