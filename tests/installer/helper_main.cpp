@@ -5,7 +5,8 @@
 //                       that the uninstaller's close action keeps retrying;
 //   hold PATH READY     keeps PATH open (without delete sharing) until it is killed;
 //   close               sends WM_CLOSE to the running program's application window, as
-//                       the uninstaller does (exit code 3 when there is none).
+//                       the uninstaller does (exit code 3 when there is none);
+//   find                exit code 0 when that window is there, 3 when not.
 // READY is a file written once the part is being played.
 #include <chrono>
 #include <cstdio>
@@ -41,10 +42,10 @@ int Hold(const char* path, const char* ready) {
   if (!held || !Touch(ready)) return 1;
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
-int Close() {
+int Close(bool send) {
   const os::Handle window = os::FindTopLevelWindow(ui::kApplicationWindowClass, u"Kestovar");
   if (!window) return 3;
-  os::SendWindowMessage(window, os::kWmClose, 0, 0);
+  if (send) os::SendWindowMessage(window, os::kWmClose, 0, 0);
   return 0;
 }
 }  // namespace
@@ -52,8 +53,9 @@ int Close() {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "stubborn") == 0) return Stubborn(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
-  if (argc == 2 && std::strcmp(argv[1], "close") == 0) return Close();
+  if (argc == 2 && std::strcmp(argv[1], "close") == 0) return Close(true);
+  if (argc == 2 && std::strcmp(argv[1], "find") == 0) return Close(false);
   if (argc == 1) return Touch("C:\\kv-planted-ran.txt") ? 0 : 1;
-  std::fputs("usage: helper [stubborn READY | hold PATH READY | close]\n", stderr);
+  std::fputs("usage: helper [stubborn READY | hold PATH READY | close | find]\n", stderr);
   return 2;
 }

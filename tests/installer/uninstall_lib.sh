@@ -6,6 +6,7 @@
 #   ul_machine_end             ends that machine's programs and removes it
 #   ul_install SETUP           silent install; fails the test unless it succeeded
 #   ul_record OUT              the machine's files and the product's registry values
+#   ul_changes BEFORE AFTER    the lines added (+) and removed (-) between two records
 #   ul_wizard                  waits for the wizard's window: UL_WINDOW, UL_LEFT, UL_TOP
 #   ul_wait_page STATE [S]     waits until the wizard shows STATE (wizard_state.py's form)
 #   ul_click X Y               a left click at window coordinates
@@ -57,8 +58,11 @@ ul_machine() {
   local user
   user=$(ls "$C/users" | grep -vx Public | head -n 1)
   [ -n "$user" ] || gui_fail "no user folder in the prefix"
-  # Windows has it from the start; Wine makes it when a program first asks for it.
-  USER_STARTUP="$C/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup"
+  # Windows has it from the start; Wine makes it, as "StartUp", when a program first asks
+  # for it. The file system here tells case, so the test takes the folder that is there.
+  local user_programs="$C/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+  USER_STARTUP=$(find "$user_programs" -maxdepth 1 -iname startup -type d 2>/dev/null | head -n 1)
+  [ -n "$USER_STARTUP" ] || USER_STARTUP="$user_programs/StartUp"
   mkdir -p "$USER_STARTUP"
   MAKER="$C/ProgramData/TAVK" SETTINGS="$C/ProgramData/TAVK/Kestovar"
   DRIVERS="$C/windows/system32/drivers"
@@ -92,7 +96,8 @@ ul_registry() {
              "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers" \
              "HKLM\\System\\CurrentControlSet\\Services\\ZARARORA"; do
     if ! wine reg query "$key" /s </dev/null >"$UL_WORK/reg.txt" 2>/dev/null; then echo "$key absent"; continue; fi
-    tr -d '\r' <"$UL_WORK/reg.txt" | awk -v k="$key" '/^HKEY_/ {sub=$0; next} NF {print k " | " sub " |" $0}'
+    echo "$key present"
+    tr -d '\r' <"$UL_WORK/reg.txt" | awk -F '    ' -v k="$key" '/^HKEY_/ {sect=$0; next} NF {print k " | " sect " | " $2 " " $3 " " $4}'
   done
 }
 
@@ -102,6 +107,13 @@ ul_record() {
   (cd "$C" && find . \( -path ./windows -o -path '*/Temp' \) -prune -o -print | LC_ALL=C sort) >"$1"
   find "$DRIVERS" -maxdepth 1 -iname 'ZARARORA*' | sed "s|^$C|.|" >>"$1"
   ul_registry >>"$1"
+}
+
+# What changed from record BEFORE to record AFTER: "+ line" and "- line"; the relaunch
+# copy's folder, whose name is made afresh each time, as Uninstall.<id>.
+ul_changes() {
+  local norm='s/Uninstall\.[0-9A-F]\{8\}/Uninstall.<id>/g'
+  diff <(sed "$norm" "$1") <(sed "$norm" "$2") | sed -n 's/^> /+ /p; s/^< /- /p' | LC_ALL=C sort
 }
 
 ul_wizard() {
@@ -145,4 +157,86 @@ ul_processes() {  # PATTERN: pids of this machine's processes whose command line
   for pid in $(pgrep -f "$1"); do
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$UL_MACHINE" && echo "$pid"
   done
+}
+
+ul_wait_program() {  # HELPER: waits until the main program's application window is there
+  for _ in $(seq 100); do
+    wine "$1" find </dev/null >/dev/null 2>&1 && return 0
+    [ -n "$GUI_PID" ] && ! kill -0 "$GUI_PID" 2>/dev/null && gui_fail "Kestovar.exe ended by itself"
+    sleep 0.2
+  done
+  gui_fail "no application window of Kestovar.exe"
+}
+
+ul_save_shot() {  # OUT.png: the wizard's window, as a small picture
+  gui_shot "$UL_WINDOW" "$UL_WORK/shot.png"
+  convert "$UL_WORK/shot.png" -strip -define png:compression-level=9 "$1" || gui_fail "cannot write $1"
+}
+
+# What the main program leaves on a machine, as though it had run for a while with the
+# settings file naming the language CODE and autostart on (shortcut and, from older
+# releases, Run values), marked to run as administrator, after a clone (the Tmp folder).
+ul_leave_program_traces() {
+  mkdir -p "$SETTINGS" "$MAKER/Tmp"
+  printf '[Display]\r\nLang=%s\r\n' "$1" >"$SETTINGS/Kestovar.ini"
+  cp "$DESKTOP/Kestovar.LNK" "$COMMON_STARTUP/Kestovar.LNK"
+  cp "$DESKTOP/Kestovar.LNK" "$USER_STARTUP/Kestovar.LNK"
+  local program="$WIN_INSTALL\\Kestovar.exe"
+  wine reg add "HKLM\\Software\\${REGVIEW}Microsoft\\Windows\\CurrentVersion\\Run" /v Kestovar /d "\"$program\"" /f >/dev/null 2>&1
+  wine reg add "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run" /v Kestovar /d "\"$program\"" /f >/dev/null 2>&1
+  wine reg add "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers" /v "$program" /d RUNASADMIN /f >/dev/null 2>&1
+}
+
+# The changes (ul_changes' form) that a complete install makes to a machine without the
+# product: every file, shortcut and registry value the uninstaller removes again.
+ul_installed_changes() {
+  local f k=$UNINSTALL_KEY entry
+  entry="HKEY_LOCAL_MACHINE\\Software\\${REGVIEW}Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestovar"
+  {
+    echo "+ ./$PF/Kestovar"
+    for f in Info.Ini InfoCHS.Ini InfoCHT.Ini InfoDEU.Ini InfoENG.Ini InfoFRA.Ini InfoJPN.Ini InfoKOR.Ini \
+             InfoRUS.Ini Kestovar.exe Uninstall.exe; do
+      echo "+ ./$PF/Kestovar/$f"
+    done
+    echo "+ ./ProgramData/Microsoft/Windows/Start Menu/Programs/Kestovar"
+    echo "+ ./ProgramData/Microsoft/Windows/Start Menu/Programs/Kestovar/Kestovar.LNK"
+    echo "+ ./ProgramData/Microsoft/Windows/Start Menu/Programs/Kestovar/Uninstall.LNK"
+    echo "+ ./users/Public/Desktop/Kestovar.LNK"
+    echo "- $k absent"
+    echo "+ $k present"
+    echo "+ $k | $entry | DisplayIcon REG_SZ $WIN_INSTALL\\Kestovar.exe,0"
+    echo "+ $k | $entry | DisplayName REG_SZ Kestovar"
+    echo "+ $k | $entry | DisplayVersion REG_SZ 1.07.02"
+    echo "+ $k | $entry | Publisher REG_SZ TAVK"
+    echo "+ $k | $entry | UninstallString REG_SZ \"$WIN_INSTALL\\Uninstall.exe\""
+    ul_maker_key_changes
+    echo "+ $MAKER_KEY | HKEY_LOCAL_MACHINE\\Software\\${REGVIEW}TAVK\\Kestovar | Version REG_SZ 1.07.02"
+  } | LC_ALL=C sort
+}
+
+# The maker's key appears with the product and stays after it (another product may use it).
+ul_maker_key_changes() {
+  echo "- $MAKER_KEY absent"
+  echo "+ $MAKER_KEY present"
+}
+
+# The changes that remain after the uninstaller: the settings folder with the settings
+# file, the maker's folder with its Tmp folder, the maker's key, the compatibility key the
+# program's value was in; with "copy", also the uninstaller's own copy, which goes at the
+# next restart.
+ul_remaining_changes() {
+  local layers="HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers"
+  {
+    echo "+ ./ProgramData/TAVK"
+    echo "+ ./ProgramData/TAVK/Kestovar"
+    echo "+ ./ProgramData/TAVK/Kestovar/Kestovar.ini"
+    echo "+ ./ProgramData/TAVK/Tmp"
+    if [ "${1:-}" = copy ]; then
+      echo "+ ./ProgramData/TAVK/Kestovar/Uninstall.<id>"
+      echo "+ ./ProgramData/TAVK/Kestovar/Uninstall.<id>/Uninstall.exe"
+    fi
+    echo "- $layers absent"
+    echo "+ $layers present"
+    ul_maker_key_changes
+  } | LC_ALL=C sort
 }

@@ -29,7 +29,7 @@ def current_step(image):
     w, _, raw = image
     top, height = STEP_BAND
     columns = []  # per x: "c", "o" or None, for the middle row of the band
-    y = top + height // 2
+    y = top + 4  # above the digits, which would split the squares
     for x in range(w):
         p = tuple(raw[(y * w + x) * 3:(y * w + x) * 3 + 3])
         columns.append("c" if near(p, CURRENT) else "o" if near(p, OTHER) else None)
