@@ -155,7 +155,7 @@ ul_wizard_gone() {
 ul_processes() {  # PATTERN: pids of this machine's processes whose command line matches
   local pid
   for pid in $(pgrep -f "$1"); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$UL_MACHINE" && echo "$pid"
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$UL_MACHINE" && echo "$pid"
   done
 }
 
