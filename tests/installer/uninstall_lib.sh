@@ -1,9 +1,10 @@
 # Sourced by the uninstaller tests after gui_lib.sh and gui_load: a machine of their own
 # (a copy of the session's prefix on the session's display), the product's places on it,
 # the wizard driven by X input, and a record of what the machine holds.
-#   ul_machine NAME            a fresh copy of the session prefix, its own wineserver; sets
-#                              WINEPREFIX and the path variables below
-#   ul_machine_end             ends that machine's programs and removes it
+#   ul_machine NAME [SOURCE]   a fresh copy of the session prefix (or of the stopped machine
+#                              SOURCE), its own wineserver; sets WINEPREFIX and the paths
+#   ul_machine_stop            ends the machine's programs and server
+#   ul_machine_end             ends them and removes the machine
 #   ul_install SETUP           silent install; fails the test unless it succeeded
 #   ul_record OUT              the machine's files and the product's registry values
 #   ul_changes BEFORE AFTER    the lines added (+) and removed (-) between two records
@@ -34,7 +35,7 @@ ul_machine() {
   mkdir -p "$UL_MACHINE"
   # Wine's own folder is hard-linked: no test changes a file there in place, and a copy of
   # it would cost most of the time. Everything else is copied.
-  (cd "$UL_SESSION_PREFIX" && for item in * .[!.]*; do
+  (cd "${2:-$UL_SESSION_PREFIX}" && for item in * .[!.]*; do
      [ -e "$item" ] || continue
      if [ "$item" = drive_c ]; then
        mkdir -p "$UL_MACHINE/drive_c"
@@ -72,11 +73,17 @@ ul_machine() {
 
 ul_machine_end() {
   [ -n "$UL_MACHINE" ] || return 0
-  WINEPREFIX=$UL_MACHINE wineserver -k </dev/null >/dev/null 2>&1
-  WINEPREFIX=$UL_MACHINE wineserver -w </dev/null >/dev/null 2>&1
+  ul_machine_stop
   rm -rf "$UL_MACHINE"
   UL_MACHINE=
   export WINEPREFIX=$UL_SESSION_PREFIX
+}
+
+# Ends the machine's programs and its server, which writes the registry to its files: the
+# machine can then be copied (ul_machine NAME SOURCE).
+ul_machine_stop() {
+  WINEPREFIX=$UL_MACHINE wineserver -k </dev/null >/dev/null 2>&1
+  WINEPREFIX=$UL_MACHINE wineserver -w </dev/null >/dev/null 2>&1
 }
 
 ul_install() {
