@@ -50,13 +50,6 @@ if [ ! -f "$stamp" ]; then
   for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
     wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f </dev/null >/dev/null 2>&1
   done
-  # MS Sans Serif is a bitmap font of the Western code page in Wine, which no font link
-  # reaches: with the Japanese, Chinese or Korean character set it becomes the TrueType
-  # face that links to WenQuanYi, as Windows of those languages maps it to its own face.
-  subst='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-  for charset in 128 129 134 136; do
-    wine reg add "$subst" /v "MS Sans Serif,$charset" /d "Microsoft Sans Serif,$charset" /f </dev/null >/dev/null 2>&1
-  done
   # No window manager runs: Wine draws the frames itself, and hiding or destroying a
   # top-level window does not wait two seconds for a manager that never answers.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1

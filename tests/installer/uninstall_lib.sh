@@ -69,6 +69,22 @@ ul_machine() {
   DRIVERS="$C/windows/system32/drivers"
   UNINSTALL_KEY="HKLM\\Software\\${REGVIEW}Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestovar"
   MAKER_KEY="HKLM\\Software\\${REGVIEW}TAVK"
+  [ -n "${2:-}" ] || ul_clean
+}
+
+# Takes from the machine whatever an earlier test on the session prefix may have left of
+# the product, so that a test begins on a machine that never had it.
+ul_clean() {
+  rm -rf "$INSTALL" "$PROGRAMS/Kestovar" "$DESKTOP/Kestovar.LNK" "$COMMON_STARTUP/Kestovar.LNK" \
+         "$USER_STARTUP/Kestovar.LNK" "$MAKER" "$DRIVERS/ZARARORA.SYS"
+  local hklm="HKEY_LOCAL_MACHINE\\Software\\$REGVIEW" hkcu="HKEY_CURRENT_USER\\Software\\Microsoft"
+  printf '%s\r\n' "REGEDIT4" "" \
+    "[-${hklm}Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestovar]" "[-${hklm}TAVK]" \
+    "[${hklm}Microsoft\\Windows\\CurrentVersion\\Run]" '"Kestovar"=-' \
+    "[$hkcu\\Windows\\CurrentVersion\\Run]" '"Kestovar"=-' \
+    "[-$hkcu\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]" >"$C/kv-clean.reg"
+  wine regedit /S 'C:\kv-clean.reg' </dev/null >/dev/null 2>&1 || gui_fail "regedit could not clean the machine"
+  rm -f "$C/kv-clean.reg"
 }
 
 ul_machine_end() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # uninstall_wizard_test.sh SETUP STATE_DIR HELPER DOCS: the release installer, then the
-# uninstaller through its three pages by X input, in English, German and Japanese (the
+# uninstaller through its three pages by X input, in English, German and Russian (the
 # language the settings file names, as the uninstaller chooses it). Each round, on a fresh
 # machine: a silent
 # install, checked entry by entry; what the main program leaves behind (settings file,
@@ -77,4 +77,4 @@ round() {
   echo "$code: installed, closed, removed; what remains is what should"
 }
 
-for lang in eng deu jpn; do round "$lang"; done
+for lang in eng deu rus; do round "$lang"; done
