@@ -2,14 +2,13 @@
 # uninstall_wizard_test.sh SETUP STATE_DIR HELPER DOCS: the release installer, then the
 # uninstaller through its three pages by X input, in English, German and Russian (the
 # language the settings file names, as the uninstaller chooses it). Each round, on a fresh
-# machine: a silent
-# install, checked entry by entry; what the main program leaves behind (settings file,
+# machine: a silent install, checked entry by entry; what the main program leaves behind (settings file,
 # autostart shortcuts and values, the compatibility layer, the maker's Tmp folder);
 # Kestovar.exe running, and a second application window that ignores WM_CLOSE and so holds
 # the run on its progress page until it is ended; the registered Uninstall.exe, which
 # starts its copy and ends; the start, progress and final pages shot into DOCS; then the
 # machine holds exactly what the uninstaller leaves, and after a restart (wineboot -r)
-# not even the copy.
+# not even the copy. Last, without a settings file: English, and "No" changes nothing.
 set -u
 setup=$1 state=$2 helper=$3 docs=$4
 # shellcheck source=tests/gui/gui_lib.sh
@@ -78,3 +77,25 @@ round() {
 }
 
 for lang in eng deu rus; do round "$lang"; done
+
+# Without a settings file the system's language chooses, English here: the start page is
+# the English one to the pixel. "No" there ends the program and changes nothing but the
+# copy it runs from.
+echo "== no settings file"
+ul_machine wizard-system
+ul_install "$setup"
+ul_record "$UL_WORK/installed"
+wine "$WIN_INSTALL\\Uninstall.exe" </dev/null >/dev/null 2>&1
+ul_wizard
+ul_wait_page "1 -MR"
+gui_shot "$UL_WINDOW" "$UL_WORK/system.png"
+differing=$(compare -metric AE "$UL_WORK/system.png" "$docs/start-eng.png" null: 2>&1)
+ul_expect_eq "pixels unlike the English start page" "$differing" 0
+ul_click $UL_RIGHT_X $UL_BUTTON_Y
+ul_wizard_gone
+ul_record "$UL_WORK/after"
+ul_changes "$UL_WORK/installed" "$UL_WORK/after" >"$UL_WORK/got"
+printf '%s\n' "+ ./ProgramData/TAVK" "+ ./ProgramData/TAVK/Kestovar" "+ ./ProgramData/TAVK/Kestovar/Uninstall.<id>" \
+  "+ ./ProgramData/TAVK/Kestovar/Uninstall.<id>/Uninstall.exe" >"$UL_WORK/want"
+diff "$UL_WORK/want" "$UL_WORK/got" >&2 || gui_fail "No on the start page changed the machine (diff above: < expected, > found)"
+echo "no settings file: English; No changed nothing"
