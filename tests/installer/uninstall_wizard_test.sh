@@ -2,8 +2,9 @@
 # uninstall_wizard_test.sh SETUP STATE_DIR HELPER DOCS: the release installer, then the
 # uninstaller through its three pages by X input, in English, German and Russian (the
 # language the settings file names, as the uninstaller chooses it). Each round, on a fresh
-# machine: a silent install, checked entry by entry; what the main program leaves behind (settings file,
-# autostart shortcuts and values, the compatibility layer, the maker's Tmp folder);
+# machine: a silent install, checked entry by entry; what the main program leaves behind
+# (settings file, autostart shortcuts and values, the compatibility layer, the maker's Tmp
+# folder);
 # Kestovar.exe running, and a second application window that ignores WM_CLOSE and so holds
 # the run on its progress page until it is ended; the registered Uninstall.exe, which
 # starts its copy and ends; the start, progress and final pages shot into DOCS; then the
