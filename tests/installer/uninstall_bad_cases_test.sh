@@ -156,7 +156,7 @@ row_run_twice() {
   [ ! -s "$UL_WORK/got" ] || { cat "$UL_WORK/got" >&2; gui_fail "$row: the second run changed the machine"; }
 }
 
-failed= skipped=
+failed='' skipped=''
 while read -r row description; do
   [ -n "$row" ] || continue
   started=$(date +%s)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the uninstaller tests after gui_lib.sh and gui_load: a machine of their own
 # (a copy of the session's prefix on the session's display), the product's places on it,
 # the wizard driven by X input, and a record of what the machine holds.
@@ -18,6 +19,7 @@ UL_WORK=$(mktemp -d "${TMPDIR:-/tmp}/kv-uninstall.XXXXXX")
 UL_SESSION_PREFIX=$WINEPREFIX
 UL_MACHINE=
 # Window coordinates of the wizard's bottom buttons (centres) and their row.
+# shellcheck disable=SC2034  # used by the tests that source this file
 UL_MIDDLE_X=330 UL_RIGHT_X=440 UL_BUTTON_Y=380
 
 ul_cleanup() {
@@ -57,7 +59,7 @@ ul_machine() {
   DESKTOP="$C/users/Public/Desktop"
   COMMON_STARTUP="$PROGRAMS/StartUp"
   local user
-  user=$(ls "$C/users" | grep -vx Public | head -n 1)
+  user=$(find "$C/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -printf '%f\n' | head -n 1)
   [ -n "$user" ] || gui_fail "no user folder in the prefix"
   # Windows has it from the start; Wine makes it, as "StartUp", when a program first asks
   # for it. The file system here tells case, so the test takes the folder that is there.
