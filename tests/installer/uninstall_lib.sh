@@ -15,7 +15,14 @@
 #   ul_wizard_gone             waits until the wizard's window and process are gone
 #   ul_expect_eq WHAT GOT WANT
 UL_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-UL_WORK=$(mktemp -d "${TMPDIR:-/tmp}/kv-uninstall.XXXXXX")
+# Each test's machines live beside the session's prefix, in a folder of the test's own: a
+# test that timed out left its machines there, and the next run ends and removes them.
+UL_WORK=$(dirname "$KV_GUI_PREFIX")/uninstall/$(basename "$0" .sh)
+for stale in "$UL_WORK"/*/; do
+  [ -f "$stale/system.reg" ] && WINEPREFIX=${stale%/} wineserver -k </dev/null >/dev/null 2>&1
+done
+rm -rf "$UL_WORK"
+mkdir -p "$UL_WORK"
 UL_SESSION_PREFIX=$WINEPREFIX
 UL_MACHINE=
 # Window coordinates of the wizard's bottom buttons (centres) and their row.
