@@ -242,6 +242,7 @@ std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sou
   reader.Bind(&sourceDisk, sourceEntry.start, sourceEntry.length);
   reader.BindSourceEntry(&sourceEntry);
   reader.idleWait = idleWait;
+  reader.lossObserver = readLossObserver;
   sourceEntry.badSectors = false;
   sourceEntry.Repaint();
   if (addExclusions != nullptr) addExclusions(process);
@@ -442,6 +443,7 @@ std::uint32_t clDiskCloneRun::FallBackToRaw(clSectorDisk& sourceDisk, clSectorDi
   } catch (const std::bad_alloc&) {
     return CLONE_NO_MEMORY;
   }
+  if (readLossObserver != nullptr) readLossObserver->OnFallback(sourceEntry.partitionIndex, rawFallbacks.back().reason);
   // BuildCopy cleared the entry's mark; what was at stake must still reach the user.
   if (rawFallbacks.back().warns) copy.process->source->OnBadSector();
   if (destinationWritten_) ShowProgress(destinationEntry, true);
