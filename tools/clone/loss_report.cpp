@@ -120,7 +120,7 @@ std::string OwnerText(const LossEntry& e) {
   else if (e.kind == "folder-index") what = "index of the folder";
   else if (e.kind == "volume-bitmap") what = "volume bitmap";
   else if (e.kind == "metadata") what = "metadata of";
-  else if (e.kind == "raw") what = "sectors";
+  else if (e.kind == "raw") what = "unreadable sectors";
   else what = "sectors of no known owner";
   if (!e.path.empty() && e.kind != "volume-bitmap") what += " " + e.path;
   return what;
