@@ -32,9 +32,7 @@ void Drop(clPartitionCopy& copy) {
   copy.rebuiltKind = FS_NONE;
 }
 
-bool IsRebuilt(std::uint8_t kind) {
-  return kind == FS_FAT12 || kind == FS_FAT16 || kind == FS_FAT32 || kind == FS_NTFS;
-}
+bool IsRebuilt(std::uint8_t kind) { return IsRebuiltKind(kind); }
 
 std::string PartitionName(const PartitionEntry& entry, std::uint8_t kind) {
   return "partition " + std::to_string(entry.partitionIndex + 1) + " (" + Utf16ToUtf8(KindName(kind)) + ")";

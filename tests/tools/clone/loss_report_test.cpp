@@ -13,6 +13,8 @@
 
 #include "engine/plan/disk_layout.h"
 #include "engine/volume/volume_kind.h"
+#include "tools/clone/loss_json.h"
+#include "tools/clone/rescue_mapfile.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
