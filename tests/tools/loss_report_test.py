@@ -280,6 +280,8 @@ def judge_row(work, disk, targets, volume, row, names, copy, kind):
         got = [(e["kind"], e.get("record"), norm(e["path"] or "")) for e in part["structure"]]
         want = [expected_structure(disk, kind, chosen[0])]
         assert got == want, f"{name}: the report names {got}, TSK {want}"
+        said = [l for l in shown.splitlines() if "read when the rebuild gave up: " in l]
+        assert len(said) == 1 and part["structure"][0]["path"] in said[0], f"{name}: {shown}"
         # A sector-by-sector copy reads the free space too.
         check_map(name, blocks, bad, [], targets["free"][1])
     print(f"{name}: ok")

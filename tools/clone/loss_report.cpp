@@ -200,6 +200,6 @@ void PrintLossReport(std::FILE* out, const LossReport& report) {
       std::fprintf(out, "  partition %u (copied raw, no file system known):\n", p.number);
     }
     PrintEntries(out, "", p.lost);
-    PrintEntries(out, "in the structure that failed: ", p.structure);
+    PrintEntries(out, "read when the rebuild gave up: ", p.structure);
   }
 }
