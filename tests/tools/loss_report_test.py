@@ -233,6 +233,15 @@ def ntfs_volume(work):
                              record)}
 
 
+def raw_volume(work):
+    """A partition of no file system: random data the cloner can only copy sector by sector."""
+    part, disk = os.path.join(work, "raw.part"), os.path.join(work, "raw.img")
+    with open(part, "wb") as f:
+        f.write(os.urandom(4 * 1024 * 1024))
+    make_disk(disk, part, "83")
+    return disk, {"data": (None, START + 1000), "free": (None, START + 2000)}
+
+
 # What a row's bad sectors hit, as The Sleuth Kit names it. A rebuilt row's report lists
 # exactly those files; a row whose structure is lost is copied sector by sector, its
 # losses the raw ranges and the structure that failed named.
@@ -243,6 +252,8 @@ ROWS = [
     ("ntfs", "data", ["file", "frag", "free"], "rebuilt", None),
     ("ntfs", "record", ["record"], "sector-by-sector", "mft-record"),
     ("ntfs", "index", ["index"], "sector-by-sector", "folder-index"),
+    # No file system: the ranges only.
+    ("raw", "data", ["data"], "raw", None),
 ]
 
 
@@ -274,6 +285,11 @@ def judge_row(work, disk, targets, volume, row, names, copy, kind):
         assert not [e for e in part["lost"] if e["firstLba"] in free], f"{name}: free space reported lost"
         assert part["structure"] == [], part
         check_map(name, blocks, [b for b in bad if b not in free], free, START)
+    elif copy == "raw":
+        assert part["fault"] is None and part["structure"] == [], part
+        assert [(e["kind"], e["firstLba"], e["sectors"], e["path"]) for e in part["lost"]] == \
+            [("raw", bad[0], 1, None)], part
+        check_map(name, blocks, bad, [], targets["free"][1])
     else:
         assert part["fault"], part
         assert [(e["kind"], e["firstLba"], e["sectors"]) for e in part["lost"]] == [("raw", bad[0], 1)], part
@@ -293,7 +309,7 @@ if __name__ == "__main__":
          "sfdisk")
     work = tempfile.mkdtemp(prefix="kv_loss_")
     try:
-        volumes = {"fat": fat_volume(work)}
+        volumes = {"fat": fat_volume(work), "raw": raw_volume(work)}
         if not os.path.exists("/dev/fuse"):
             print("no /dev/fuse: the NTFS rows are skipped")
         else:
