@@ -104,14 +104,17 @@ bool clCustomCloneDiskDriveRead::ReadRaw(std::uint64_t sector, std::span<std::ui
   // The request fails all the same; the sector that failed it is what the user is told.
   const std::uint64_t lba = partitionStart + sector;
   std::uint32_t at = 0;
+  bool wholeOnly = false;
   if (count > 1) {
     const std::uint32_t bps = geometry.bytesPerSector;  // the request fitted the buffer
     while (at < count && disk->Read(lba + at, buffer.data() + std::size_t{at} * bps, 1)) ++at;
     if (disk->IsRemoved()) return false;
-    if (at == count) at = 0;  // refused only as a whole
+    wholeOnly = at == count;
+    if (wholeOnly) at = 0;
   }
   lastUnreadableSector = lba + at;
-  if (lossObserver == nullptr) return false;
+  // A request refused only as a whole lost no sector of its own.
+  if (lossObserver == nullptr || wholeOnly) return false;
   // The observer is told every sector the request lost, not only the first.
   NoteUnreadable(sector + at);
   const std::uint32_t bps = geometry.bytesPerSector;
