@@ -43,6 +43,7 @@
 #include "engine/plan/partition_number.h"
 #include "engine/copy/clone_result.h"
 #include "engine/disk_clone_run.h"
+#include "engine/fit_setup.h"
 #include "engine/boot/first_boot_loader.h"
 #include "engine/snapshot/live_system_exclusions.h"
 #include "engine/volume/sector_size_evidence.h"
@@ -53,6 +54,7 @@
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
 #include "tools/clone/disk_list.h"
+#include "tools/clone/fit_view.h"
 #include "tools/clone/loss_json.h"
 #include "tools/clone/loss_report.h"
 #include "tools/clone/rescue_mapfile.h"
@@ -128,6 +130,10 @@ const char kUsage[] =
     "  --destination-fault-map FILE\n"
     "                     faults of DESTINATION in the fault map's form; \"corrupt LBA\"\n"
     "                     lines make writes land damaged without an error\n"
+    "  --fit              fit the layout to DESTINATION: FAT and NTFS partitions grow or\n"
+    "                     shrink in proportion to its size (shrinking only as far as\n"
+    "                     their used data allows), other partitions keep their length,\n"
+    "                     every start on a 1 MiB boundary\n"
     "  --list             list this machine's disks with their partitions, and which\n"
     "                     holds the running system (Linux)\n"
     "  --force-system     allow a DESTINATION on the disk of the running system\n"
@@ -148,6 +154,7 @@ struct Options {
   const char* destinationFaultMap = nullptr;
   bool verify = false;
   bool copyDiskId = false;
+  bool fit = false;
   bool dock = false;
   EmulatedChip chip = EmulatedChip::kJm352;
   EmulatedDockFault dockFault = EmulatedDockFault::kNone;
@@ -221,6 +228,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.forceSystem = true;
     } else if (arg == "--verify") {
       options.verify = true;
+    } else if (arg == "--fit") {
+      options.fit = true;
     } else if (arg == "--copy-disk-id") {
       options.copyDiskId = true;
     } else if (arg == "--yes" || arg == "-y") {
@@ -689,15 +698,27 @@ int main(int argc, char** argv) {
   }
 
   clPartitionEntryList sourceList, planned;
-  const CloneSetup setup = SetUpClone(*source, *destination, sourceList, planned);
+  FitSetup fit;
+  CloneSetup setup;
+  if (options.fit) {
+    fit = SetUpFitClone(*source, *destination, sourceList, planned, AddLiveSystemExclusions);
+    setup = fit.setup;
+  } else {
+    setup = SetUpClone(*source, *destination, sourceList, planned);
+  }
   if (setup.status == CloneSetupStatus::kNoMemory) {
     std::printf("%s\n", MessageText(kMsgAllocFailed).c_str());
     return kExitFailed;
   }
   PrintLayout("source", sourcePath, sourceList);
   for (const std::string& note : sourceList.layout.notes) std::printf("note: %s.\n", note.c_str());
-  if (setup.status != CloneSetupStatus::kPlanned) return Refuse(RefusalReason(setup.check));
+  if (setup.status != CloneSetupStatus::kPlanned) {
+    if (options.fit && setup.check.refusal == CloneRefusal::kNone)
+      return Refuse(FitRefusalReason(fit, sourceList.layout.bytesPerSector));
+    return Refuse(RefusalReason(setup.check));
+  }
   PrintLayout("destination (planned)", destinationPath, planned);
+  if (options.fit) PrintFitLayout(stdout, sourceList, planned, fit);
   const DiskIdentity identity =
       ChooseDiskIdentity(*source, *destination, sourceList.layout.partitionStyle, options.copyDiskId);
   static const char* const kOrigins[] = {"the destination's own", "copied from the source", "new"};
