@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <map>
 #include <tuple>
 
 #include "base/utf8_text.h"
@@ -91,20 +92,28 @@ std::string OwnerText(const LossEntry& e) {
   return what;
 }
 
+// Ranges shown on an owner's line; the rest are counted, and all are in the JSON report.
+constexpr std::size_t kShownRanges = 8;
+
 // Entries of one owner on one line each: the owner, its bytes and where they lay.
 void PrintEntries(std::FILE* out, const char* lead, const std::vector<LossEntry>& entries) {
-  std::vector<bool> shown(entries.size(), false);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (shown[i]) continue;
+  // Owners in the order first met, each with its entries.
+  std::map<std::tuple<std::string, std::string, std::uint64_t>, std::size_t> slot;
+  std::vector<std::vector<const LossEntry*>> owners;
+  for (const LossEntry& e : entries) {
+    const auto [at, added] = slot.try_emplace({e.kind, e.path, e.number}, owners.size());
+    if (added) owners.emplace_back();
+    owners[at->second].push_back(&e);
+  }
+  for (const std::vector<const LossEntry*>& mine : owners) {
     std::uint64_t bytes = 0;
     std::string where;
-    for (std::size_t j = i; j < entries.size(); ++j) {
-      if (shown[j] || !SameKey(entries[i], entries[j])) continue;
-      shown[j] = true;
-      bytes += entries[j].bytesLost;
-      where += (where.empty() ? "" : ", ") + LbaText(entries[j]);
+    for (std::size_t k = 0; k < mine.size(); ++k) {
+      bytes += mine[k]->bytesLost;
+      if (k < kShownRanges) where += (where.empty() ? "" : ", ") + LbaText(*mine[k]);
     }
-    std::fprintf(out, "    %s%s: %" PRIu64 " bytes lost (%s)\n", lead, OwnerText(entries[i]).c_str(), bytes,
+    if (mine.size() > kShownRanges) where += ", ... " + std::to_string(mine.size()) + " ranges in all";
+    std::fprintf(out, "    %s%s: %" PRIu64 " bytes lost (%s)\n", lead, OwnerText(*mine.front()).c_str(), bytes,
                  where.c_str());
   }
 }

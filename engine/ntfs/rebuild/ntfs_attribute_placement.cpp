@@ -279,6 +279,7 @@ std::uint32_t clNtfsDriveFoldersClone::PlaceLogFile(AttributeSlot& slot) {
   // reads only the pages the patch looks at.
   const std::uint64_t wanted = process->dryRun ? std::min<std::uint64_t>(size, ntfs::logfile::kPatchedBytes) : size;
   clNtfsVolume live(volume->source);
+  clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kMetadata});
   r = ReadMetaData(live, extents, wanted, CeilDiv64(wanted, clusterBytes) * clusterBytes, log);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
   if (r == NTFS_INVALID) return CLONE_FORMAT_ERROR;
