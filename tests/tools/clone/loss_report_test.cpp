@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -203,6 +204,51 @@ TEST(LossReport, LargerVolumeSectorsCountInTheDisksSectors) {
   const LossReport r = BuildLossReport(c, {{240, 247}}, Disk({{200, 100}}, FS_NTFS), 512);
   ASSERT_EQ(r.partitions.size(), 1u);
   EXPECT_EQ(Rows(r.partitions[0].lost), (std::vector<Row>{{"file", "\\f", 240, 8, 4096}}));
+}
+
+std::string Printed(const LossReport& report) {
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) return "no temporary file";
+  PrintLossReport(f, report);
+  std::rewind(f);
+  std::string text;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+  std::fclose(f);
+  return text;
+}
+
+TEST(LossText, OneLinePerOwnerWithItsBytesAndFirstRanges) {
+  PartitionLoss rebuilt;
+  rebuilt.number = 1;
+  rebuilt.fileSystem = "FAT16";
+  rebuilt.copy = "rebuilt";
+  // Ten ranges of one file apart from each other, a FAT copy between them.
+  for (std::uint64_t k = 0; k < 10; ++k) rebuilt.lost.push_back({"file", "\\a.bin", 0, 100 + 10 * k, 1, 512});
+  rebuilt.lost.insert(rebuilt.lost.begin() + 1, LossEntry{"fat", "", 2, 40, 2, 1024});
+  PartitionLoss fallen;
+  fallen.number = 5;
+  fallen.fileSystem = "NTFS";
+  fallen.copy = "sector-by-sector";
+  fallen.fault = "it broke";
+  fallen.lost = {{"raw", "", 0, 900, 1, 512}};
+  fallen.structure = {{"folder-index", "\\docs", 7, 900, 1, 512}};
+  PartitionLoss raw;
+  raw.number = 6;
+  raw.fileSystem = "raw";
+  raw.copy = "raw";
+  raw.lost = {{"raw", "", 0, 2000, 3, 1536}};
+  EXPECT_EQ(Printed({512, 16, {rebuilt, fallen, raw}}),
+            "What the unreadable sectors hit:\n"
+            "  partition 1 (FAT16):\n"
+            "    file \\a.bin: 5120 bytes lost (LBA 100, LBA 110, LBA 120, LBA 130, LBA 140, LBA 150, LBA 160, "
+            "LBA 170, ... 10 ranges in all)\n"
+            "    FAT copy 2: 1024 bytes lost (LBA 40-41)\n"
+            "  partition 5 (NTFS, copied sector by sector: it broke):\n"
+            "    unreadable sectors: 512 bytes lost (LBA 900)\n"
+            "    read when the rebuild gave up: index of the folder \\docs: 512 bytes lost (LBA 900)\n"
+            "  partition 6 (copied raw, no file system known):\n"
+            "    unreadable sectors: 1536 bytes lost (LBA 2000-2002)\n");
+  EXPECT_EQ(Printed({512, 0, {}}), "");
 }
 
 struct JsonCase {
