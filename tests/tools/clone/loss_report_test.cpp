@@ -207,8 +207,9 @@ TEST(LossReport, LargerVolumeSectorsCountInTheDisksSectors) {
 }
 
 std::string Printed(const LossReport& report) {
-  std::FILE* f = std::tmpfile();
-  if (f == nullptr) return "no temporary file";
+  kvtest::TempDir dir;
+  std::FILE* f = std::fopen((dir / "printed.txt").string().c_str(), "w+b");
+  if (f == nullptr) return "no file to print to";
   PrintLossReport(f, report);
   std::rewind(f);
   std::string text;
