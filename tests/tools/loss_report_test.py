@@ -160,8 +160,9 @@ def fat_volume(work):
     assert "Not Allocated" in run("blkstat", "-o", str(START), disk, str(free)).stdout
     # On FAT TSK's data unit is one sector.
     at = lambda unit: (unit, START + unit)
+    # A sector of the first FAT: the second gives its entries, the rebuild goes on.
     return disk, {"file": at(report[len(report) // 2]), "frag": at(frag[2]), "folder": at(photos[1]),
-                  "free": at(free)}
+                  "free": at(free), "fat": at(5)}
 
 
 def check_map(name, mapped, bad, free, read_somewhere):
@@ -248,6 +249,7 @@ def raw_volume(work):
 ROWS = [
     # volume, row, bad targets, copy, the failed structure's kind
     ("fat", "data", ["file", "frag", "free"], "rebuilt", None),
+    ("fat", "table", ["fat", "file"], "rebuilt", None),
     ("fat", "folder", ["folder"], "sector-by-sector", "folder"),
     ("ntfs", "data", ["file", "frag", "free"], "rebuilt", None),
     ("ntfs", "record", ["record"], "sector-by-sector", "mft-record"),
@@ -264,6 +266,16 @@ def expected_structure(disk, kind, target):
     return (kind, None, norm(tsk_owner(disk, target[0])))
 
 
+def tsk_key(owner):
+    """What TSK names, as the report would: its FAT tables are the files $FAT1 and $FAT2."""
+    fat = re.fullmatch(r"/*\$FAT(\d)", owner)
+    return ("fat", int(fat.group(1))) if fat else ("file", norm(owner))
+
+
+def report_key(entry):
+    return ("fat", entry["fatCopy"]) if entry["kind"] == "fat" else (entry["kind"], norm(entry["path"]))
+
+
 def judge_row(work, disk, targets, volume, row, names, copy, kind):
     name = f"{volume}-{row}"
     chosen = [targets[n] for n in names]
@@ -275,13 +287,14 @@ def judge_row(work, disk, targets, volume, row, names, copy, kind):
     # Free space of a rebuilt volume is never read, so never found unreadable.
     assert data["unreadableSectors"] == len(bad) - (len(free) if copy == "rebuilt" else 0), data
     if copy == "rebuilt":
-        named = {norm(o) for o in (tsk_owner(disk, t[0]) for t in chosen) if o is not None}
-        reported = {norm(e["path"]) for e in part["lost"]}
+        named = {tsk_key(o) for o in (tsk_owner(disk, t[0]) for t in chosen) if o is not None}
+        reported = {report_key(e) for e in part["lost"]}
         assert named and reported == named, f"{name}: TSK names {sorted(named)}, the report {sorted(reported)}"
         for e in part["lost"]:
-            assert e["kind"] == "file" and e["sectors"] == 1 and e["bytesLost"] == SECTOR, e
+            assert e["sectors"] == 1 and e["bytesLost"] == SECTOR, e
             assert e["firstLba"] in bad, e
-            assert f"file {e['path']}: {SECTOR} bytes lost" in shown, shown
+            if e["kind"] == "file":
+                assert f"file {e['path']}: {SECTOR} bytes lost" in shown, shown
         assert not [e for e in part["lost"] if e["firstLba"] in free], f"{name}: free space reported lost"
         assert part["structure"] == [], part
         check_map(name, blocks, [b for b in bad if b not in free], free, START)
