@@ -32,9 +32,7 @@ void Drop(clPartitionCopy& copy) {
   copy.rebuiltKind = FS_NONE;
 }
 
-bool IsRebuilt(std::uint8_t kind) {
-  return kind == FS_FAT12 || kind == FS_FAT16 || kind == FS_FAT32 || kind == FS_NTFS;
-}
+bool IsRebuilt(std::uint8_t kind) { return IsRebuiltKind(kind); }
 
 std::string PartitionName(const PartitionEntry& entry, std::uint8_t kind) {
   return "partition " + std::to_string(entry.partitionIndex + 1) + " (" + Utf16ToUtf8(KindName(kind)) + ")";
@@ -257,6 +255,7 @@ std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sou
   reader.Bind(&sourceDisk, sourceEntry.start, sourceEntry.length);
   reader.BindSourceEntry(&sourceEntry);
   reader.idleWait = idleWait;
+  reader.lossObserver = readLossObserver;
   sourceEntry.badSectors = false;
   sourceEntry.Repaint();
   if (addExclusions != nullptr) addExclusions(process);
@@ -466,6 +465,7 @@ std::uint32_t clDiskCloneRun::FallBackToRaw(clSectorDisk& sourceDisk, clSectorDi
   } catch (const std::bad_alloc&) {
     return CLONE_NO_MEMORY;
   }
+  if (readLossObserver != nullptr) readLossObserver->OnFallback(sourceEntry.partitionIndex, rawFallbacks.back().reason);
   // BuildCopy cleared the entry's mark; what was at stake must still reach the user.
   if (rawFallbacks.back().warns) copy.process->source->OnBadSector();
   if (destinationWritten_) ShowProgress(destinationEntry, true);

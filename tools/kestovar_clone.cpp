@@ -55,6 +55,9 @@
 #include "resources/texts/text_resources.h"
 #include "tools/clone/disk_list.h"
 #include "tools/clone/fit_view.h"
+#include "tools/clone/loss_json.h"
+#include "tools/clone/loss_report.h"
+#include "tools/clone/rescue_mapfile.h"
 #include "tools/clone/shutdown_notes.h"
 #include "tools/clone/verify_pass.h"
 #include "tools/emulated_dock.h"
@@ -134,6 +137,9 @@ const char kUsage[] =
     "  --list             list this machine's disks with their partitions, and which\n"
     "                     holds the running system (Linux)\n"
     "  --force-system     allow a DESTINATION on the disk of the running system\n"
+    "  --report FILE      write what the unreadable source sectors hit as JSON to FILE\n"
+    "  --mapfile FILE     write the source's read, unreadable and never read areas to\n"
+    "                     FILE as a rescue mapfile\n"
     "  --help             show this text\n"
     "  --version          show the product and its version\n"
     "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
@@ -153,6 +159,8 @@ struct Options {
   EmulatedChip chip = EmulatedChip::kJm352;
   EmulatedDockFault dockFault = EmulatedDockFault::kNone;
   std::string dockLog;
+  std::string report;
+  std::string mapfile;
   bool yes = false;
   bool list = false;
   bool forceSystem = false;
@@ -189,7 +197,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
     const bool takesValue =
         arg == "--sector-size" || arg == "--fault-map" || arg == "--faults" || arg == "--dock-fault" || arg == "--dock-log" ||
-        arg == "--destination-fault-map";
+        arg == "--destination-fault-map" || arg == "--report" || arg == "--mapfile";
     // The chip is optional: "--dock" alone is the default chip.
     if (arg == "--dock") {
       options.dock = true;
@@ -247,6 +255,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
       }
     } else if (arg == "--dock-log") {
       options.dockLog = value;
+    } else if (arg == "--report") {
+      options.report = value;
+    } else if (arg == "--mapfile") {
+      options.mapfile = value;
     } else if (arg == "--fault-map" || arg == "--faults") {
       options.faultMap = argv[i] + (hasValue ? std::strlen(argv[i]) - value.size() : 0);
     } else if (arg == "--destination-fault-map") {
@@ -723,6 +735,7 @@ int main(int argc, char** argv) {
   clSourceUnwrappingCopier copier(dock ? &dock->List() : nullptr, recordingSource, *source);
   std::unique_ptr<clVerifyPass> verify;
   if (options.verify) verify = std::make_unique<clVerifyPass>(*destination, lookup, dock ? &copier : nullptr);
+  clLossCollector losses(sectorSize);
   clStep overall;
   bool cancelRequested = false;
   ProgressView view;
@@ -747,6 +760,7 @@ int main(int argc, char** argv) {
     run.addExclusions = AddLiveSystemExclusions;
     if (dock) run.directCopier = verify ? verify->Copier() : &copier;
     run.diskIdentity = identity;
+    run.readLossObserver = &losses;
     view.started = Clock::now();
     result = run.RunDiskClone(&overall, &cancelRequested);
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);
@@ -771,6 +785,20 @@ int main(int argc, char** argv) {
   if (dock) ReportDock(*dock, options.dockLog, dockFallbackBytes);
 
   const std::vector<clUnreadableRange> unreadable = recordingSource.UnreadableRanges();
+  // The files are written however the run ended (a partial clone lost what it lost too);
+  // one that cannot be written is said, and the clone's own status stands.
+  const LossReport lossReport = BuildLossReport(losses, unreadable, sourceList, sectorSize);
+  if (!options.report.empty()) {
+    if (std::string why; !WriteLossJson(options.report, lossReport, why)) {
+      std::fprintf(stderr, "kestovar-clone: %s\n", why.c_str());
+    }
+  }
+  if (!options.mapfile.empty()) {
+    if (std::string why; !WriteRescueMapfile(options.mapfile, recordingSource.ReadAreas(), unreadable,
+                                             recordingSource.GetSectorCount(), sectorSize, why)) {
+      std::fprintf(stderr, "kestovar-clone: %s\n", why.c_str());
+    }
+  }
   const auto listUnreadable = [&] {
     if (unreadable.empty()) return;
     std::printf("Unreadable source sectors (written as zeros):\n");
@@ -781,6 +809,7 @@ int main(int argc, char** argv) {
         std::printf("  LBA %" PRIu64 "-%" PRIu64 " (%" PRIu64 " sectors)\n", r.first, r.last, r.last - r.first + 1);
       }
     }
+    PrintLossReport(stdout, lossReport);
   };
 
   if (result == kMsgCancel || (result != 0 && interrupted.load())) {

@@ -237,6 +237,7 @@ bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Director
   // A directory sector read as zeros would end the directory there and silently drop
   // every readable entry after it; failing lets the run copy the volume sector by sector.
   const std::uint32_t unreadableBefore = source.unreadableReads;
+  clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kFolder});
   return ReadExtentData(*process->source, extents, out) && source.unreadableReads == unreadableBefore;
 }
 
@@ -427,6 +428,7 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyFile(MutableGroup group) {
     return CLONE_WRITE_ERROR;
   }
   const std::uint32_t first = nextCluster;
+  clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kFileData});
   const CopyFileOutcome copied = process->CopyFileData(extents, first);
   if (copied.result != CLONE_OK) return copied.result;
   if (!AllocateClusters(static_cast<std::uint32_t>(copied.clustersUsed))) return CLONE_WRITE_ERROR;

@@ -91,7 +91,10 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
   NtfsData bitmap;
   // The bitmap's data is file contents, not captured metadata: it is read live.
   clNtfsVolume live(volume->source);
-  if (r == NTFS_OK) r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
+  if (r == NTFS_OK) {
+    clReadOwnerScope owner(volume->source.readOwner, {ReadOwnerKind::kVolumeBitmap});
+    r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
+  }
   if (r != NTFS_OK) return MapNtfsPrepareResult(r);
   // Bits past the volume's clusters are padding, set by convention; the volume ends where
   // its boot sector says, which is short of the partition's end (a full volume would
