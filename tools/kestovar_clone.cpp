@@ -52,6 +52,8 @@
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
+#include "common/system/config_manager.h"
+#include "tools/clone/device_disk_list.h"
 #include "tools/clone/disk_list.h"
 #include "tools/clone/shutdown_notes.h"
 #include "tools/clone/verify_pass.h"
@@ -589,10 +591,19 @@ int main(int argc, char** argv) {
     std::printf("kestovar-clone (%s) %s\n", kProductWord, FormatVersion(kProductVersion));
     return kExitOk;
   }
+#ifdef _WIN32
+  // Windows has no /sys: the device layer finds the disks, as the main program does.
+  BindConfigManager();
+  if (options.list) {
+    PrintDiskList(stdout, ListMachineDisks());
+    return kExitOk;
+  }
+#else
   if (options.list) {
     PrintDiskList(stdout, ListDisks());
     return kExitOk;
   }
+#endif
   const char* sourcePath = options.paths[0];
   const char* destinationPath = options.paths[1];
 
@@ -604,6 +615,14 @@ int main(int argc, char** argv) {
     ~Tables() { ReleaseLanguageTables(); }
   } tables;
 
+#ifdef _WIN32
+  // A disk of the running system or with a mounted volume is no destination.
+  {
+    const std::vector<clListedDisk> machine = ListMachineDisks();
+    if (const clListedDisk* disk = FindListedDisk(machine, destinationPath))
+      if (const std::string why = DestinationRefusal(*disk, options.forceSystem); !why.empty()) return Refuse(why);
+  }
+#endif
   for (const auto& [role, path] : {std::pair{"source", sourcePath}, std::pair{"destination", destinationPath}}) {
     if (const std::string why = NotADisk(role, path); !why.empty()) return Refuse(why);
   }

@@ -202,6 +202,8 @@ void PrintDiskList(std::FILE* out, const std::vector<clListedDisk>& disks) {
     }
     if (!disk.systemMount.empty())
       std::fprintf(out, ", holds the running system (mounted on %s)", disk.systemMount.c_str());
+    for (std::size_t i = 0; i < disk.mounts.size(); ++i)
+      std::fprintf(out, "%s%s", i == 0 ? ", volumes mounted on " : ", ", disk.mounts[i].c_str());
     std::fputc('\n', out);
     if (!disk.fault.empty()) std::fprintf(out, "  table fault: %s\n", disk.fault.c_str());
     for (const clListedPartition& p : disk.partitions) {

@@ -22,6 +22,7 @@ struct clListedDisk {
   std::uint32_t sectorBytes = 0;
   bool usb = false;
   std::string systemMount;      // where the running system is mounted, when this disk holds it
+  std::vector<std::string> mounts;  // where volumes on it are mounted ("E:"); Linux leaves it empty
   bool tableRead = false;       // false when the disk could not be opened for reading
   std::uint8_t style = 0;       // kStyle...
   std::string fault;            // the table's own fault, as read
