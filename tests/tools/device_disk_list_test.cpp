@@ -10,6 +10,7 @@
 #include "devices/model/disk_list.h"
 #include "devices/model/drive_list.h"
 #include "engine/plan/disk_layout.h"
+#include "engine/volume/volume_kind.h"
 #include "tests/devices/drives/drive_fixture.h"
 #include "tests/support/partition_dump.h"
 #include "tools/clone/device_disk_list.h"
@@ -49,11 +50,12 @@ struct Expected {
 };
 
 TEST_F(DeviceDiskList, ListsEachDiskWithItsTableMountsAndTheSystemDisk) {
-  if (!kvtest::HaveTools({"sfdisk", "sgdisk"})) GTEST_SKIP() << "sfdisk or sgdisk missing";
+  if (!kvtest::HaveTools({"sfdisk", "sgdisk", "mkfs.fat"})) GTEST_SKIP() << "sfdisk, sgdisk or mkfs.fat missing";
   Disk(0, false, "printf 'label: dos\\nstart=2048, size=40960, type=7\\nstart=43008, type=83\\n' | sfdisk -q IMG");
   Disk(2, true, "sgdisk -a 2048 -n 1:2048:+8M -t 1:0700 -n 2:0:+4M -t 2:8300 -n 3:0:0 IMG >/dev/null");
   Disk(1, true, "");
-  Disk(3, true, "printf 'label: dos\\nstart=2048, type=c\\n' | sfdisk -q IMG");
+  Disk(3, true, "printf 'label: dos\\nstart=2048, type=6\\n' | sfdisk -q IMG && mkfs.fat -F 16 -n BAYDATA "
+                "--offset 2048 IMG 31744 >/dev/null");
   Mount('C', 0);
   Mount('E', 3);
   Mount('F', 3);
@@ -93,6 +95,10 @@ TEST_F(DeviceDiskList, ListsEachDiskWithItsTableMountsAndTheSystemDisk) {
   EXPECT_EQ(listed[2].partitions[1].length, 4u * 2048);
   EXPECT_EQ(listed[0].partitions[1].start, 43008u);
   EXPECT_EQ(listed[0].partitions[1].length, kSectors - 43008);
+  ASSERT_EQ(listed[3].partitions.size(), 1u);
+  EXPECT_EQ(listed[3].partitions[0].kind, FS_FAT16);
+  EXPECT_EQ(listed[3].partitions[0].label, "BAYDATA");
+  EXPECT_EQ(listed[2].partitions[0].label, "");
   EXPECT_EQ(os::sim::OpenDeviceHandles(), 0u);
 
   // Which of them may be a destination.

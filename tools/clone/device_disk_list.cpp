@@ -34,6 +34,7 @@ void ReadTable(clDisk& source, clListedDisk& disk) {
     partition.start = entry->start;
     partition.length = entry->length;
     partition.kind = entry->fsKind;
+    partition.label = FatVolumeLabel(entry->fsKind, sector);
     disk.partitions.push_back(std::move(partition));
   }
 }

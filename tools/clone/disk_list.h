@@ -42,4 +42,8 @@ std::string SystemMountPointOf(const std::string& path, const std::string& mount
 // Every listed disk with its table read through the engine (read-only).
 std::vector<clListedDisk> ListDisks(const std::string& sysRoot = "/sys", const std::string& devRoot = "/dev");
 
+// The 11 label characters of a FAT boot sector, blanks at the end dropped; nothing for a
+// volume formatted without one or whose extended fields are missing.
+std::string FatVolumeLabel(std::uint8_t kind, const std::vector<std::uint8_t>& bootSector);
+
 void PrintDiskList(std::FILE* out, const std::vector<clListedDisk>& disks);
