@@ -53,6 +53,8 @@
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
+#include "common/system/config_manager.h"
+#include "tools/clone/device_disk_list.h"
 #include "tools/clone/disk_list.h"
 #include "tools/clone/fit_view.h"
 #include "tools/clone/loss_json.h"
@@ -610,10 +612,19 @@ int main(int argc, char** argv) {
     std::printf("kestovar-clone (%s) %s\n", kProductWord, FormatVersion(kProductVersion));
     return kExitOk;
   }
+#ifdef _WIN32
+  // Windows has no /sys: the device layer finds the disks, as the main program does.
+  BindConfigManager();
+  if (options.list) {
+    PrintDiskList(stdout, ListMachineDisks());
+    return kExitOk;
+  }
+#else
   if (options.list) {
     PrintDiskList(stdout, ListDisks());
     return kExitOk;
   }
+#endif
   const char* sourcePath = options.paths[0];
   const char* destinationPath = options.paths[1];
 
@@ -625,6 +636,14 @@ int main(int argc, char** argv) {
     ~Tables() { ReleaseLanguageTables(); }
   } tables;
 
+#ifdef _WIN32
+  // A disk of the running system or with a mounted volume is no destination.
+  {
+    const std::vector<clListedDisk> machine = ListMachineDisks();
+    if (const clListedDisk* disk = FindListedDisk(machine, destinationPath))
+      if (const std::string why = DestinationRefusal(*disk, options.forceSystem); !why.empty()) return Refuse(why);
+  }
+#endif
   for (const auto& [role, path] : {std::pair{"source", sourcePath}, std::pair{"destination", destinationPath}}) {
     if (const std::string why = NotADisk(role, path); !why.empty()) return Refuse(why);
   }
