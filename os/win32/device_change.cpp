@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "os/device_broadcast.h"
 #include "os/device_side.h"
 #include "os/win32/device_notifications.h"
@@ -24,11 +25,6 @@ std::vector<Registration>& Registrations() {
   return registrations;
 }
 
-std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
-  return v;
-}
 
 bool SameClass(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   constexpr std::size_t kEnd = dbt::kClassGuid + 16;
@@ -57,7 +53,7 @@ namespace os {
 void AnnounceDeviceChange(WParam event, std::span<const std::uint8_t> record) {
   std::vector<HWND> windows;
   const bool isInterface =
-      record.size() >= dbt::kHeaderBytes && win32::Le32(record, dbt::kDeviceType) == dbt::kDevTypDeviceInterface;
+      record.size() >= dbt::kHeaderBytes && le32(record, dbt::kDeviceType) == dbt::kDevTypDeviceInterface;
   if (isInterface) {
     for (const win32::Registration& g : win32::Registrations()) {
       const bool wanted = (g.flags & dbt::kNotifyAllInterfaceClasses) != 0 || win32::SameClass(g.filter, record);
