@@ -125,6 +125,9 @@ bool clMachineDock::PlugBay(int bay, bool announce, std::string& why) {
     why = std::string("bay ") + kBayNames[bay] + ": cannot open " + path.string();
     return false;
   }
+  // The program writes a marker to both bays when it tells them apart; a read-only bay
+  // keeps such writes in memory, as a disk's cache would until it is pulled.
+  if (b.readOnly) image->KeepWritesInMemory();
   image->Faults() = b.faults;
   const std::uint64_t sectors = image->GetSectorCount();
   disks_[bay] = &AddSimDisk(BayParams(bay, usb_->node), std::move(image));
