@@ -18,6 +18,7 @@
 #                                 refuse (the confirmation), ok (a message box), close
 #                                 (settings)
 #   kv_shot WINDOW OUT.png        a screenshot of the window (gui_shot)
+#   kv_bar_fill SHOT.png          percent of the process panel's overall bar filled
 # Window sizes: main form 761x583, settings 356x142, about 419x227, confirmation 290x170,
 # message box 165x170 (one line), the tray icon's menu 116x109.
 GUI_KV_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -124,3 +125,8 @@ kv_click() {
 }
 
 kv_shot() { gui_shot "$1" "$2"; }
+
+# The overall bar spans x 193-742 of the main form; its fill colour is #2B9624.
+kv_bar_fill() {
+  convert "$1" -crop 550x1+193+490 +repage -depth 8 txt:- | awk 'NR > 1 && $3 == "#2B9624" {n++} END {print int(n * 100 / 550)}'
+}

@@ -6,6 +6,7 @@
 
 #include "os/device_side.h"
 #include "os/setupapi.h"
+#include "os/ticks.h"
 #include "os/sim/devices/image_disk.h"
 #include "os/sim/sim_windows.h"
 
@@ -132,6 +133,13 @@ bool clMachineDock::PlugBay(int bay, bool announce, std::string& why) {
   const std::uint64_t sectors = image->GetSectorCount();
   disks_[bay] = &AddSimDisk(BayParams(bay, usb_->node), std::move(image));
   AddBridgeBay(bridge_, *disks_[bay], PortOf(bay));
+  if (const std::uint32_t pause = machine_.commandPause) {
+    auto chip = std::move(disks_[bay]->scsiHandler);
+    disks_[bay]->scsiHandler = [chip, pause](ScsiRequest& r) {
+      os::Sleep(pause);
+      return chip(r);
+    };
+  }
   Log(std::string("plug ") + kBayNames[bay] + ": " + path.string() + ", " + std::to_string(sectors) + " sectors");
   if (announce) Announce(kDbtDeviceArrival, kGuidDevInterfaceDisk, disks_[bay]->params.interfacePath);
   return true;

@@ -97,6 +97,8 @@ std::string ApplyDock(const std::string& key, std::string_view value, MachineDes
   if (key == "chip") return Chip(value, m.chip) ? "" : "chip is JM352, JM551 or JM329";
   if (key == "fault") return DockFault(value, m.fault) ? "" : "fault is none, no-ports or copy";
   if (key == "log") return m.log = std::string(Trim(value)), "";
+  if (key == "command-pause")
+    return Count32(value, m.commandPause) && m.commandPause <= kMaxCommandPause ? "" : "command-pause is 0 to 10000";
   return "unknown key " + key + " in [dock]";
 }
 

@@ -9,6 +9,8 @@
 //                            JM329 (a bridge without the copy command)
 //   fault = none             none | no-ports (the port query never answers) |
 //                            copy (every copy between the bays fails)
+//   command-pause = 0        milliseconds the chip takes over each command (at most
+//                            10000): a slow dock, so that a person can watch a run
 //   log = dock.log           what the dock did (plugs, copies inside the dock); default
 //                            the machine file's name with ".log" appended
 //   [bay A]                  the source bay; [bay B] the destination bay, same keys
@@ -43,9 +45,12 @@ struct MachineDescription {
   bool dockPlugged = true;
   MachineChip chip = MachineChip::kJm352;
   MachineDockFault fault = MachineDockFault::kNone;
+  std::uint32_t commandPause = 0;  // milliseconds, <= kMaxCommandPause
   std::string log;  // as written; empty: the default
   MachineBay bays[2];  // A, B
 };
+
+inline constexpr std::uint32_t kMaxCommandPause = 10000;
 
 // Longer files are no machine file (a disk image named by mistake) and are refused unread.
 inline constexpr std::uint64_t kMaxMachineFileBytes = 64 * 1024;

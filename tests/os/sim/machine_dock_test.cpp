@@ -11,6 +11,7 @@
 #include "base/byte_order.h"
 #include "os/device_broadcast.h"
 #include "os/setupapi.h"
+#include "os/ticks.h"
 #include "os/sim/devices/sim_disks.h"
 #include "os/sim/sim_machine.h"
 #include "os/sim/sim_windows.h"
@@ -160,6 +161,20 @@ TEST_F(MachineDock, FaultsOfTheFileReachTheBaysDisks) {
   EXPECT_FALSE(b.ReadSectors(7, 0, sector.data(), 1));
   EXPECT_FALSE(b.ReadSectors(25, 0, sector.data(), 1));
   EXPECT_TRUE(os::sim::SimDiskAt(0).image->ReadSectors(7, 0, sector.data(), 1));
+}
+
+TEST_F(MachineDock, ASlowDockPausesOverEachChipCommand) {
+  os::sim::SetSleepSkipping(true);
+  os::sim::clMachineDock dock(Machine("[dock]\ncommand-pause = 40\n" + std::string(kDock).substr(7)),
+                              dir_.path().string(), "", "");
+  std::string why;
+  ASSERT_TRUE(dock.Start(why)) << why;
+  os::sim::ScsiRequest inquiry;
+  inquiry.cdb = {0x12, 0, 0, 0, 36, 0};
+  const std::uint32_t before = os::TickCount();
+  os::sim::SimDiskAt(0).scsiHandler(inquiry);
+  EXPECT_EQ(os::TickCount() - before, 40u);
+  os::sim::SetSleepSkipping(false);
 }
 
 TEST(MachineArguments, MachineFileFromTheCommandLineOrTheEnvironment) {

@@ -23,7 +23,8 @@ std::string Describe(const MachineDescription& m) {
   static const char* kChips[] = {"JM352", "JM551", "JM329"};
   static const char* kFaults[] = {"none", "no-ports", "copy"};
   std::string out = std::string(m.dockPlugged ? "plugged" : "unplugged") + " " + kChips[static_cast<int>(m.chip)] +
-                    " " + kFaults[static_cast<int>(m.fault)] + " log=" + m.log;
+                    " " + kFaults[static_cast<int>(m.fault)] + " log=" + m.log +
+                    (m.commandPause ? " pause=" + std::to_string(m.commandPause) : "");
   for (const os::sim::MachineBay& b : m.bays) {
     const clFaultMap& f = b.faults;
     out += " | " + b.image + (b.readOnly ? " ro" : "") + " u=" + Ranges(f.unreadable) + " w=" + Ranges(f.unwritable) +
@@ -43,8 +44,8 @@ TEST(MachineFile, GoodFilesGiveTheirMachine) {
       {"", "plugged JM352 none log= |  u= w= c= max=0 flush=0 |  u= w= c= max=0 flush=0"},
       {"# only a comment\n; and another\n\n",
        "plugged JM352 none log= |  u= w= c= max=0 flush=0 |  u= w= c= max=0 flush=0"},
-      {"[dock]\nplugged = no\nchip = jm551\nfault = no-ports\nlog = run.log\n",
-       "unplugged JM551 no-ports log=run.log |  u= w= c= max=0 flush=0 |  u= w= c= max=0 flush=0"},
+      {"[dock]\nplugged = no\nchip = jm551\nfault = no-ports\nlog = run.log\ncommand-pause = 10000\n",
+       "unplugged JM551 no-ports log=run.log pause=10000 |  u= w= c= max=0 flush=0 |  u= w= c= max=0 flush=0"},
       {"[Dock]\r\n  Chip=JM329 \r\nFAULT = copy\r\n",
        "plugged JM329 copy log= |  u= w= c= max=0 flush=0 |  u= w= c= max=0 flush=0"},
       {"[bay A]\nimage = source.img\nread-only = yes\nunreadable = 2050, 4000-4007\n[bay b]\nimage=/dev/sdz\n"
@@ -78,6 +79,7 @@ TEST(MachineFile, BadFilesNameTheLineAndChangeNothing) {
       {"[dock]\nplugged = maybe\n", "line 2: plugged is yes or no"},
       {"[dock]\nchip = JM999\n", "line 2: chip is JM352, JM551 or JM329"},
       {"[dock]\nfault = fire\n", "line 2: fault is none, no-ports or copy"},
+      {"[dock]\ncommand-pause = 10001\n", "line 2: command-pause is 0 to 10000"},
       {"[dock]\ncolour = red\n", "line 2: unknown key colour in [dock]"},
       {"[dock]\njust words\n", "line 2: expected key = value"},
       {"[bay A]\nimage = x\nspeed = 3\n", "line 3: unknown key speed in a bay"},
