@@ -11,7 +11,8 @@ exe=$1 state=$2 out=$3
 # shellcheck source=tests/gui/kestovar_lib.sh
 . "$(dirname "$0")/kestovar_lib.sh"
 gui_load "$state"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kv-flow-clone.XXXXXX")
+kv_work flow-clone
+work=$KV_WORK
 mkdir -p "$out"
 # The chip takes 25 ms over each command: the run lasts long enough to be watched.
 kv_dock "$work" --pause 25
@@ -60,5 +61,4 @@ gui_finish 0
 [ "$(sha256sum <"$work/source.img")" = "$before" ] || gui_fail "the source image changed"
 bash "$(dirname "$0")/kestovar_judge.sh" "$work/source.img" "$work/blank.img" "$work/source.parts" "$work/m.machine.log" ||
   gui_fail "the destination is not a sound clone"
-rm -rf "$work"
 echo "the clone ran to its end message and the system's tools judge the destination sound"

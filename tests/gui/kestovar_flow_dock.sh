@@ -11,7 +11,8 @@ exe=$1 state=$2 out=$3
 # shellcheck source=tests/gui/kestovar_lib.sh
 . "$(dirname "$0")/kestovar_lib.sh"
 gui_load "$state"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kv-flow-dock.XXXXXX")
+kv_work flow-dock
+work=$KV_WORK
 mkdir -p "$out"
 kv_dock "$work" --unplugged
 kv_start "$exe" "$work"
@@ -54,5 +55,4 @@ done
 [ -n "$gone" ] || gui_fail "the page still shows disks after the dock was unplugged"
 kv_tray_menu exit
 gui_finish 0
-rm -rf "$work"
 echo "the dock plugged in shows both blocks; unplugged, the no-disk page again"

@@ -10,7 +10,8 @@ exe=$1 state=$2 out=$3
 # shellcheck source=tests/gui/kestovar_lib.sh
 . "$(dirname "$0")/kestovar_lib.sh"
 gui_load "$state"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kv-flow-tray.XXXXXX")
+kv_work flow-tray
+work=$KV_WORK
 mkdir -p "$out"
 kv_dock "$work" --unplugged
 
@@ -51,5 +52,4 @@ kv_wait_gone "$about"
 
 kv_tray_menu exit
 gui_finish 0
-rm -rf "$work"
 echo "tray icon, no-disk page, Show, Setup, About and Exit all seen"

@@ -1,6 +1,8 @@
 # Sourced by the KestovarSim flows after gui_lib.sh: the main program under Wine on the
 # emulated dock of a machine file, driven by real X input. Positions are those of the
 # program's own layout (the main form is 761 x 583, its page buttons at the bottom right).
+#   kv_work NAME                  KV_WORK: a scratch folder removed when the test ends, its
+#                                 disk images with it (kept when KV_KEEP_WORK is set)
 #   kv_dock WORK [OPTIONS]        the shared fixture: tests/fixtures/make_gui_dock.sh
 #   kv_start EXE WORK             starts KestovarSim.exe with WORK/m.machine; waits for the
 #                                 program's dock log to say the machine is up
@@ -23,6 +25,13 @@
 # message box 165x170 (one line), the tray icon's menu 116x109.
 GUI_KV_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 KV_FIXTURES=$GUI_KV_DIR/../fixtures
+
+KV_WORK=
+kv_work() {
+  KV_WORK=$(mktemp -d "${TMPDIR:-/tmp}/kv-$1.XXXXXX")
+  # gui_load's clean-up first: the program must be gone before its files are.
+  trap 'gui_cleanup; [ -n "${KV_KEEP_WORK:-}" ] || rm -rf "$KV_WORK"' EXIT
+}
 
 kv_dock() {
   local work=$1; shift
