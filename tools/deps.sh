@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: tools/deps.sh native|full
+# Usage: tools/deps.sh native|gui|full   (gui: what the demo's Windows half needs)
 set -eu
 need=(g++ cmake ninja-build googletest zlib1g-dev python3 nasm
       fdisk gdisk dosfstools mtools ntfs-3g exfatprogs e2fsprogs sleuthkit gddrescue)
+if [ "${1:-native}" = gui ]; then
+  need+=(g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686 libz-mingw-w64-dev
+         wine wine64 wine32:i386 xvfb imagemagick fonts-wine fonts-wqy-microhei xdotool x11-utils)
+fi
 if [ "${1:-native}" = full ]; then
   need+=(clang libclang-rt-14-dev
          g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686 libz-mingw-w64-dev

@@ -10,6 +10,7 @@
 
 #include "base/byte_order.h"
 #include "os/device_broadcast.h"
+#include "os/device_side.h"
 #include "os/ticks.h"
 
 namespace {
@@ -102,5 +103,55 @@ TEST(Win32Window, TheTimerTicksAndNotificationsRegister) {
   }
   EXPECT_EQ(os::RegisterDeviceNotificationA(window, std::span<const std::uint8_t>(filter).first(8), 0), 0u);
   EXPECT_TRUE(os::DestroyWindow(window));
+}
+
+// The device side's announcements reach the windows as the system's own broadcasts do:
+// an interface record only the windows registered for its class, a volume record every
+// top-level window, and neither after the registration was taken back.
+TEST(Win32Window, AnnouncedDeviceChangesReachTheRegisteredWindows) {
+  auto filterOf = [](std::uint32_t data1) {
+    std::vector<std::uint8_t> f(os::dbt::kInterfaceFilterBytes, 0);
+    put32(f, os::dbt::kSize, os::dbt::kInterfaceFilterBytes);
+    put32(f, os::dbt::kDeviceType, os::dbt::kDevTypDeviceInterface);
+    put32(f, os::dbt::kClassGuid, data1);
+    return f;
+  };
+  clRecordingWindow disks, usb;
+  const os::Handle diskWindow = os::CreateHiddenWindow(&disks);
+  const os::Handle usbWindow = os::CreateHiddenWindow(&usb);
+  ASSERT_TRUE(diskWindow && usbWindow);
+  const os::Handle diskNotification =
+      os::RegisterDeviceNotificationA(diskWindow, filterOf(0x53F56307), os::dbt::kNotifyWindowHandle);
+  const os::Handle usbNotification =
+      os::RegisterDeviceNotificationA(usbWindow, filterOf(0xA5DCBF10), os::dbt::kNotifyWindowHandle);
+  ASSERT_TRUE(diskNotification && usbNotification);
+
+  std::vector<std::uint8_t> disk = filterOf(0x53F56307);
+  const char name[] = "\\\\?\\usbstor#disk#1";
+  disk.insert(disk.begin() + os::dbt::kName, name, name + sizeof name);
+  disk.resize(os::dbt::kName + sizeof name);
+  put32(disk, os::dbt::kSize, static_cast<std::uint32_t>(disk.size()));
+  std::vector<std::uint8_t> volume(20, 0);
+  put32(volume, os::dbt::kSize, os::dbt::kVolumeBytes);
+  put32(volume, os::dbt::kDeviceType, os::dbt::kDevTypVolume);
+
+  os::AnnounceDeviceChange(os::kDbtDeviceArrival, disk);
+  ASSERT_EQ(disks.seen.size(), 1u);
+  EXPECT_EQ(disks.seen[0].wParam, os::kDbtDeviceArrival);
+  EXPECT_EQ(disks.record, disk.size());
+  EXPECT_TRUE(usb.seen.empty());
+
+  os::AnnounceDeviceChange(os::kDbtDeviceRemoveComplete, volume);
+  EXPECT_EQ(disks.seen.size(), 2u);
+  ASSERT_EQ(usb.seen.size(), 1u);
+  EXPECT_EQ(usb.seen[0].wParam, os::kDbtDeviceRemoveComplete);
+  EXPECT_EQ(usb.record, os::dbt::kVolumeBytes);
+
+  EXPECT_TRUE(os::UnregisterDeviceNotification(diskNotification));
+  os::AnnounceDeviceChange(os::kDbtDeviceArrival, disk);
+  EXPECT_EQ(disks.seen.size(), 2u);
+  EXPECT_TRUE(os::UnregisterDeviceNotification(usbNotification));
+  EXPECT_TRUE(os::DestroyWindow(diskWindow));
+  EXPECT_TRUE(os::DestroyWindow(usbWindow));
 }
 }  // namespace
