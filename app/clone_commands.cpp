@@ -8,6 +8,7 @@
 #include "common/texts/message_numbers.h"
 #include "common/texts/message_text.h"
 #include "devices/model/drive.h"
+#include "devices/nt/proxy_driver.h"
 #include "engine/disk_clone_run.h"
 #include "engine/plan/clone_plan.h"
 #include "os/shell.h"
@@ -105,18 +106,22 @@ void clMainPageList::ShowDiskToDiskPage() {
   pageDiskToDisk->startButton->SetEnabled(destination && CanClone(workArea->sourceRow->list, *destination));
   portIndicator->SetVisible(devices->DockList()->masterDevice && devices->DockList()->masterDevice->baysKnown);
   SetActivePage(pageDiskToDisk);
+  UpdateAccessNotice();
   pageDiskToDisk->changeButton->SetVisible(pageDiskToDisk->changeButton->GetEnabled());
 }
 
 void clMainPageList::ShowNoDiskPage() {
   workArea->menuButton->SetVisible(false);
-  workArea->FillSource(devices->DockList()->systemDisk);
+  // A disk that cannot be read would show as an empty or wrong row: the notice stands
+  // in its place.
+  workArea->FillSource(DisksNeedElevation() ? nullptr : devices->DockList()->systemDisk);
   workArea->FillDestination(nullptr);
   workArea->HidePlanned();
   workArea->AttachAll(devices->Drives());
   workArea->LayoutRows();
   SetStateIcon(kStateIdle);
   SetActivePage(pageNoDisk);
+  UpdateAccessNotice();
 }
 
 void clMainPageList::ResetPages() {
@@ -125,6 +130,7 @@ void clMainPageList::ResetPages() {
   workArea->FillDestination(nullptr);
   workArea->HidePlanned();
   SetActivePage(nullptr);
+  UpdateAccessNotice();
 }
 
 void clMainPageList::SwapDisks() {

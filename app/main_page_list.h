@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "app/about_form.h"
+#include "app/access_notice.h"
 #include "app/error_view_form.h"
+#include "app/loading_form.h"
 #include "app/process_panel.h"
 #include "app/setup_form.h"
 #include "app/tray_icon.h"
@@ -77,6 +79,14 @@ public:
   void HandleWindowMessage(os::WindowMessage& message);
   void ShowSetup();
   void ShowAbout();
+  // The help file of the current language, else the one of every language, opened by the
+  // shell; nothing happens when the installation names none.
+  void ShowHelp();
+  // The loading form's bar, when the form is there.
+  void LoadingProgress(int value);
+  // The notice shown while the disks cannot be opened, its button's command.
+  void UpdateAccessNotice();
+  void RestartAsAdministrator();
 
   // Clone pages.
   void SelectPage() override;
@@ -111,6 +121,8 @@ public:
   std::unique_ptr<TclSetupForm> setupForm;
   std::unique_ptr<TFormAbout> aboutForm;
   std::unique_ptr<TFormErrorView> errorViewForm;
+  std::unique_ptr<TFormLoading> loadingForm;  // start-up only
+  std::unique_ptr<clAccessNotice> accessNotice;
   TclConfirmDialog* confirmDialog = nullptr;  // owned, deleted with the controller
   TclMainMsgDialog* messageDialog = nullptr;  // owned, deleted with the controller
   TclHotImageButton* setupButton = nullptr;
