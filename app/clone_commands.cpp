@@ -255,7 +255,7 @@ std::uint32_t clMainPageList::StartDiskClone() {
     else
       ShowInformationMessage(GetMessageText(msg::kCloneComplete));
   } else if (result != static_cast<std::uint32_t>(msg::kCancel)) {
-    ShowErrorByNumber(static_cast<std::int32_t>(result));
+    ShowRunError(static_cast<std::int32_t>(result));
   }
   timer->SetEnabled(false);
   timer->SetInterval(clKestovarDeviceMap::kRefreshInterval);
@@ -266,6 +266,24 @@ std::uint32_t clMainPageList::StartDiskClone() {
   page.overallStep.reset();
   running = false;
   return result;
+}
+
+void clMainPageList::ShowRunError(std::int32_t number) {
+  // With two disks of one kind in the dock, "read failed" alone does not say which one
+  // to look at: the text names the disk as its row does.
+  std::int32_t disk = -1;
+  if (number == msg::kReadFailed) disk = static_cast<std::int32_t>(workArea->sourceRow->list.layout.diskNumber);
+  if (number == msg::kWriteFailed) disk = static_cast<std::int32_t>(workArea->plannedRow->list.layout.diskNumber);
+  const char16_t* text = GetMessageText(number);
+  const char16_t* diskFormat = GetMessageText(msg::kDiskNumber);
+  if (disk < 0 || !text || !diskFormat) {
+    ShowErrorByNumber(number);
+    return;
+  }
+  std::u16string shown = text;
+  shown += u"\r\n";
+  shown += FormatMessageText(diskFormat, static_cast<int>(disk));
+  ShowErrorMessage(shown.c_str());
 }
 
 void clMainPageList::BusyAnimation() {

@@ -102,6 +102,8 @@ public:
   void OnConfirmCancel();
   std::uint32_t StartDiskClone();
   void CancelCommand();
+  // The run's end message for a failure; read and write failures name their disk.
+  void ShowRunError(std::int32_t number);
   void BusyAnimation();
   static void PartitionProgress(void* context, clDriveCopyStep* step);
   static void ProgressDisplay(void* context, PartitionEntry& entry, bool shown);
