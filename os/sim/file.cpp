@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "os/device_side.h"
 #include "os/file.h"
 #include "os/sim/devices/image_file.h"
 #include "os/sim/sim_detail.h"
@@ -200,7 +201,7 @@ bool CopyFileA(const char* source, const char* target, bool failIfExists) {
 
 Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                    std::uint32_t attributes) {
-  if (Handle device; OpenDevicePath(path, access, share, attributes, device)) return device;
+  if (Handle device; device_side::OpenDevice(path, access, share, attributes, device)) return device;
   SimPath p;
   if (!Resolve(path, p)) return kInvalidHandle;
   if (p.isVolume) return OpenVolume(p, access, share);
@@ -317,7 +318,7 @@ bool WriteFile(Handle file, const void* buffer, std::uint32_t count, std::uint32
 
 bool CloseHandle(Handle handle) {
   if (Files().erase(handle)) return true;
-  if (CloseDeviceHandle(handle)) return true;
+  if (device_side::CloseDevice(handle)) return true;
   if (CloseToken(handle)) return true;
   return Fail(kErrorInvalidHandle);
 }

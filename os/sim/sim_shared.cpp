@@ -36,4 +36,13 @@ bool AnswerBytes(std::uint8_t* out, std::uint32_t outBytes, const std::vector<st
   returned = static_cast<std::uint32_t>(bytes.size());
   return true;
 }
+
+// Handle numbers of the machine's objects. They start far above what a real system hands
+// out, so that a program built on the real system's files and windows with the simulated
+// devices never takes one for the other.
+os::Handle NewHandle() {
+  static os::Handle next = 0x40000000;
+  next += 4;
+  return next;
+}
 }  // namespace os::sim::detail

@@ -2,8 +2,13 @@
 
 #include <windows.h>
 
+#include "os/device_side.h"
+
 namespace os {
 std::uint32_t LastError() { return ::GetLastError(); }
 void SetLastError(std::uint32_t error) { ::SetLastError(error); }
-bool CloseHandle(Handle handle) { return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0; }
+bool CloseHandle(Handle handle) {
+  if (device_side::CloseDevice(handle)) return true;
+  return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
+}
 }  // namespace os

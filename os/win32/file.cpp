@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "os/device_side.h"
+
 namespace os {
 std::uint32_t GetFileAttributesA(const char* path) { return ::GetFileAttributesA(path); }
 bool SetFileAttributesA(const char* path, std::uint32_t attributes) {
@@ -16,6 +18,7 @@ bool CopyFileA(const char* source, const char* target, bool failIfExists) {
 
 Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                    std::uint32_t attributes) {
+  if (Handle device; device_side::OpenDevice(path, access, share, attributes, device)) return device;
   HANDLE handle = ::CreateFileA(path, access, share, nullptr, disposition,
                                 attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
   return reinterpret_cast<Handle>(handle);

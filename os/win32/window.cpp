@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "os/device_broadcast.h"
+#include "os/win32/device_notifications.h"
 
 namespace os {
 static_assert(kWmTimer == WM_TIMER && kWmDeviceChange == WM_DEVICECHANGE && kWmPowerBroadcast == WM_POWERBROADCAST);
@@ -127,10 +128,14 @@ Handle RegisterDeviceNotificationA(Handle window, std::span<const std::uint8_t> 
   }
   // The system reads the filter only during the call.
   void* record = const_cast<std::uint8_t*>(filter.data());
-  return reinterpret_cast<Handle>(::RegisterDeviceNotificationA(reinterpret_cast<HANDLE>(window), record, flags));
+  const auto notification =
+      reinterpret_cast<Handle>(::RegisterDeviceNotificationA(reinterpret_cast<HANDLE>(window), record, flags));
+  if (notification) win32::RememberDeviceNotification(notification, window, filter, flags);
+  return notification;
 }
 
 bool UnregisterDeviceNotification(Handle notification) {
+  win32::ForgetDeviceNotification(notification);
   return ::UnregisterDeviceNotification(reinterpret_cast<HDEVNOTIFY>(notification)) != 0;
 }
 

@@ -5,7 +5,11 @@ Layers, lowest first; a folder may include its own layer and those below it:
   base <- disk <- os <- common, resources <- engine <- devices <- ui <- app, uninstall
 tools/, tests/, fuzz/ and bench/ sit on top and may include anything but the rules below.
 - os/*.h is the seam: it names neither os/sim nor os/win32.
-- os/sim/ and os/win32/ are included only by themselves and by programs and tests.
+- os/sim/ and os/win32/ are included only by themselves and by programs and tests; the
+  entry point of the build on the simulated machine's devices (app/program/*_sim_main.cpp)
+  may include os/sim/.
+- os/sim/hosted/ (the device side's machine under the real system) includes no other
+  os/sim/ header than the machine's own: nothing of the simulated windows or files.
 - Windows headers appear only under os/win32/.
 - app/ and uninstall/ never include each other.
 
@@ -20,6 +24,8 @@ import tempfile
 LEVELS = {"base": 0, "disk": 1, "os": 2, "common": 3, "resources": 3, "engine": 4, "devices": 5,
           "ui": 6, "app": 7, "uninstall": 7}
 TOP = {"tools", "tests", "fuzz", "bench"}
+SIM_ENTRY = re.compile(r"^app/program/[^/]*_sim_main\.cpp$")
+HOSTED_MAY_INCLUDE = {"os/sim/sim_machine.h", "os/sim/sim_detail.h"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".rc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]')
 WINDOWS_HEADERS = {"windows.h", "winioctl.h", "setupapi.h", "shlobj.h", "shellapi.h", "commctrl.h",
@@ -66,6 +72,12 @@ def check_file(root, path):
             ttop, timpl = folder_of(target)
             if ttop not in LEVELS:
                 continue
+            if path.startswith("os/sim/hosted/") and target.startswith("os/sim/") and \
+                    target not in HOSTED_MAY_INCLUDE and not target.startswith("os/sim/devices/"):
+                faults.append(where + f"{target}: the hosted device side sees no simulated window or file")
+                continue
+            if timpl == "sim" and SIM_ENTRY.match(path):
+                continue
             if timpl and timpl != impl and top not in TOP:
                 faults.append(where + f"{target}: os/{timpl} is included only by itself, programs and tests")
                 continue
@@ -93,6 +105,11 @@ def self_test():
         ("tools/a.cpp", '#include "os/sim/sim_machine.h"\n', False),
         ("app/a.cpp", '#include "uninstall/b.h"\n', True),
         ("ui/a.cpp", '#include "app/b.h"\n', True),
+        ("app/program/kestovar_sim_main.cpp", '#include "os/sim/devices/machine_file.h"\n', False),
+        ("app/program/kestovar_main.cpp", '#include "os/sim/devices/machine_file.h"\n', True),
+        ("app/sim_main.cpp", '#include "os/sim/sim_machine.h"\n', True),
+        ("os/sim/hosted/a.cpp", '#include "os/sim/sim_machine.h"\n', False),
+        ("os/sim/hosted/a.cpp", '#include "os/sim/sim_windows.h"\n', True),
     ]
     failed = 0
     for path, text, expect_fault in cases:

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# kestovar_flow_tray.sh EXE STATE_DIR OUT_DIR: KestovarSim.exe started with no dock shows
+# only its icon in Wine's system tray; a double click on the icon
+# opens the main window on the no-disk page; the icon menu's Show, Setup and About open
+# their windows and Exit ends the program with exit code 0.
+set -u
+exe=$1 state=$2 out=$3
+# shellcheck source=tests/gui/gui_lib.sh
+. "$(dirname "$0")/gui_lib.sh"
+# shellcheck source=tests/gui/kestovar_lib.sh
+. "$(dirname "$0")/kestovar_lib.sh"
+gui_load "$state"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kv-flow-tray.XXXXXX")
+mkdir -p "$out"
+kv_dock "$work" --unplugged
+
+kv_start "$exe" "$work"
+kv_wait_log "$work" "machine: no dock"
+# Hidden into the tray: the main form is not shown, the tray holds the icon.
+sleep 1
+[ -z "$(kv_windows | awk '$2 == 761')" ] || gui_fail "the main window is shown at the start"
+tray=$(gui_window "Wine System Tray")
+kv_shot "$tray" "$out/tray.png"
+gui_check "$out/tray.png" --ink 4,24,16,16,0.2
+
+kv_tray_double_click
+main=$(kv_main_window)
+sleep 1
+kv_shot "$main" "$out/no-disk.png"
+# The title strip and the picture band are drawn; the work area holds no disk rows.
+gui_check "$out/no-disk.png" --size 761x583 --ink 0,0,200,28 --ink 40,50,360,110 --blank 200,180,540,300
+
+kv_click "$main" minimise
+kv_wait_gone "$main"
+kv_tray_menu show
+main=$(kv_main_window)
+
+kv_tray_menu setup
+settings=$(kv_wait_window 356 142)
+kv_shot "$settings" "$out/settings.png"
+gui_check "$out/settings.png" --ink 0,0,200,28 --ink 10,40,300,20
+kv_click "$settings" close
+kv_wait_gone "$settings"
+
+kv_tray_menu about
+about=$(kv_wait_window 419 227)
+kv_shot "$about" "$out/about.png"
+gui_check "$out/about.png" --ink 10,20,200,40
+xdotool mousemove $(($(gui_geometry "$about" | cut -d' ' -f1) + 200)) $(($(gui_geometry "$about" | cut -d' ' -f2) + 120)) sleep 0.2 click 1
+kv_wait_gone "$about"
+
+kv_tray_menu exit
+gui_finish 0
+rm -rf "$work"
+echo "tray icon, no-disk page, Show, Setup, About and Exit all seen"
