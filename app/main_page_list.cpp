@@ -151,6 +151,10 @@ bool clMainPageList::Initialize() {
       m.handled = true;
       EndProgram();
     }
+    if (m.message == os::kWmSysCommand && (m.wParam & 0xFFF0) == os::kScRestore) {
+      m.handled = true;
+      if (initialised) ShowMainWindow();
+    }
   };
   return true;
 }

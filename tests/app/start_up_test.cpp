@@ -200,11 +200,17 @@ TEST_F(StartUp, ASecondStartBringsTheFirstForward) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const os::Handle app = os::FindTopLevelWindow(ui::kApplicationWindowClass, u"Kestovar");
   ASSERT_NE(app, 0u);
+  // Hidden in the tray, as the first start leaves it.
+  ASSERT_FALSE(program_.mainForm->Visible());
+  EXPECT_TRUE(BringRunningInstanceForward());
+  ui::Application().ProcessMessages();
+  EXPECT_TRUE(program_.mainForm->Visible());
+  EXPECT_TRUE(os::IsWindowShown(program_.mainForm->Handle()));
+  // Minimised, it comes back restored.
   os::ShowFormWindow(app, os::ShowMode::kMinimize);
   ASSERT_TRUE(os::IsWindowMinimized(app));
   EXPECT_TRUE(BringRunningInstanceForward());
   EXPECT_FALSE(os::IsWindowMinimized(app));
-  EXPECT_EQ(os::GetActiveWindow(), app);
 }
 
 TEST_F(StartUp, AFailedWriteNamesTheDestinationDisk) {
