@@ -244,7 +244,9 @@ std::uint32_t clMainPageList::StartDiskClone() {
   for (TclCustomSubItemDrive* c : workArea->plannedRow->cells) c->UpdateColors();
   for (TclCustomSubItemDrive* c : workArea->sourceRow->cells) c->UpdateColors();
   timer->SetEnabled(false);
-  if (result == 0) {
+  // Leaving the program: its outcome box would only hold the exit up.
+  if (exitAfterRun) {
+  } else if (result == 0) {
     FinishStep(page.overallStep.get());
     processPanel->overallBar->SetPosition(100);
     bool bad = false;

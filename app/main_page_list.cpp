@@ -430,18 +430,25 @@ void clMainPageList::ExitProgram() {
   if (running) {
     // Closing now would free the disks under the run: the run is cancelled and the
     // program closes once it has returned.
-    exitAfterRun = true;
-    RaiseCancel();
+    LeaveAfterRun();
     return;
   }
   devices->SetMessageHook({});
   EndProgram();
 }
 
+void clMainPageList::LeaveAfterRun() {
+  exitAfterRun = true;
+  RaiseCancel();
+  // An open box (the outcome, or the Cancel question) would hold the run, and so the
+  // exit, until someone answers it.
+  TFormMsgDialog* box = MessageDialog();
+  if (box && box->Visible() && box->IsModal()) box->Close();
+}
+
 void clMainPageList::EndProgram() {
   if (running) {
-    exitAfterRun = true;
-    RaiseCancel();
+    LeaveAfterRun();
     return;
   }
   mainForm->Close();

@@ -149,6 +149,8 @@ public:
 private:
   void Tick();
   void EndProgram();
+  // Exit or WM_CLOSE while a run is active: cancelled, the program ends once it returns.
+  void LeaveAfterRun();
 };
 
 // The controller of the running program; none outside its life.
