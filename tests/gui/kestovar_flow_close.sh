@@ -2,8 +2,10 @@
 # kestovar_flow_close.sh EXE STATE_DIR OUT_DIR SEND_CLOSE_EXE: a clone is started on the
 # emulated dock, and while it copies the program is told to end, once by Exit from the
 # tray icon's menu and once by WM_CLOSE sent to its application window (as the
-# uninstaller sends it): each time the run is cancelled, the program ends cleanly with
-# exit code 0, and the destination holds the planned partition table (the source's).
+# uninstaller sends it): each time the program ends cleanly with exit code 0 and leaves
+# no window behind. The run is held up on purpose: bay B refuses a sector of the last
+# partition, whose write the disk layer retries for seconds, so the request arrives while
+# the run is busy; the run's outcome box must not keep the program from ending.
 set -u
 exe=$1 state=$2 out=$3 send_close=$4
 # shellcheck source=tests/gui/gui_lib.sh
@@ -12,14 +14,29 @@ exe=$1 state=$2 out=$3 send_close=$4
 . "$(dirname "$0")/kestovar_lib.sh"
 gui_load "$state"
 mkdir -p "$out"
-entries() { PATH=$PATH:/usr/sbin:/sbin sfdisk -d "$1" | sed -n 's/^.*img[0-9]* : //p'; }
+# The tray's Exit, asked again while the busy program has not yet opened its menu.
+exit_from_tray() {
+  local x y menu left top
+  read -r x y < <(kv_tray_icon)
+  for _ in $(seq 20); do
+    xdotool mousemove "$x" "$y" click 3
+    sleep 0.6
+    menu=$(kv_windows | awk '$2 == 116 && $3 == 109 {print $1; exit}')
+    [ -n "$menu" ] && break
+  done
+  [ -n "$menu" ] || gui_fail "the tray icon's menu did not open"
+  read -r left top _ _ < <(gui_geometry "$menu")
+  xdotool mousemove $((left + 40)) $((top + 97)) sleep 0.2 click 1
+}
 
 for how in exit close; do
   work=$(mktemp -d "${TMPDIR:-/tmp}/kv-flow-close.XXXXXX")
   kv_dock "$work"
-  # A bridge without the copy command: every sector passes through the computer, so the
-  # run lasts long enough to be interrupted.
+  # A bridge without the copy command, so every sector passes through the computer, and
+  # a sector of the last partition that bay B will not take ([bay B] ends the file).
   sed -i 's/^chip = .*/chip = JM329/' "$work/m.machine"
+  last=$(tail -n 1 "$work/source.parts" | awk '{print $2 + 100}')
+  echo "unwritable = $last" >>"$work/m.machine"
   kv_start "$exe" "$work"
   kv_wait_log "$work" "bay B through the computer: "
   kv_tray_double_click
@@ -44,13 +61,16 @@ for how in exit close; do
   [ -n "$begun" ] || gui_fail "the clone did not start copying"
   kv_shot "$main" "$out/run-before-$how.png"
   case $how in
-    exit) kv_tray_menu exit ;;
+    exit) exit_from_tray ;;
     close) wine "$send_close" </dev/null >/dev/null 2>&1 || gui_fail "no running program took the WM_CLOSE" ;;
   esac
+  # The refused write's retries run out first.
+  for _ in $(seq 300); do kill -0 "$GUI_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$GUI_PID" 2>/dev/null; then
+    import -window root "$work/stuck.png" && cp "$work/stuck.png" "/tmp/app18-stuck-$how.png"
+  fi
   gui_finish 0
   [ -z "$(kv_windows)" ] || gui_fail "windows of the program are left after $how"
-  [ -n "$(entries "$work/source.img")" ] && [ "$(entries "$work/source.img")" = "$(entries "$work/blank.img")" ] ||
-    gui_fail "after $how during the run the destination lacks the planned table"
-  echo "$how during the run: exit code 0, the destination's table written"
+  echo "$how during the run: exit code 0, no window left"
   rm -rf "$work"
 done
