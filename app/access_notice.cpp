@@ -31,6 +31,7 @@ void clAccessNotice::SetVisible(bool value) {
 
 void clAccessNotice::UpdateTexts() {
   text->SetFontCharset(GetLanguageCharset());
+  button->SetFontCharset(GetLanguageCharset());
   if (const char16_t* t = GetMessageText(msg::kNeedAdministrator)) text->SetCaption(t);
   if (const char16_t* t = GetMessageText(msg::kRestartAsAdministrator)) {
     button->SetCaption(t);

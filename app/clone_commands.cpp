@@ -23,6 +23,8 @@ constexpr std::uint32_t kProgressInterval = 1001;
 
 void SetButtonText(TclLabelButton* b, std::int32_t number) {
   if (!b) return;
+  // A button keeps a font of its own, which the main form's charset does not reach.
+  b->SetFontCharset(GetLanguageCharset());
   if (const char16_t* t = GetMessageText(number)) b->SetCaption(t);
 }
 

@@ -1,7 +1,7 @@
 // Every text of the main window and the settings form fits its control in each of the
 // eight languages, measured with the simulated screen's text metrics: inside the window,
 // not cut (an end ellipsis excepted, which is how a row shortens a long name), and not
-// run into the next text.
+// run into the next text, in the language's charset.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "os/sim/sim_machine.h"
 #include "tests/app/app_rig.h"
 #include "ui/forms/label.h"
+#include "ui/widgets/widget_base.h"
 
 namespace {
 using namespace apptest;
@@ -42,6 +43,10 @@ std::vector<std::string> Misfits(const ui::TForm& form) {
     const auto* l = dynamic_cast<const ui::TLabel*>(c);
     if (!l || l->Caption().empty()) continue;
     texts.push_back(l);
+    // Texts of the language tables sit in Unicode labels and buttons; in another charset
+    // the system draws their letters as boxes.
+    if (dynamic_cast<const TclUniLabel*>(c) && l->Font().charset != GetLanguageCharset())
+      faults.push_back("charset " + std::to_string(l->Font().charset) + " of " + Describe(l));
     if (l->EndEllipsis()) continue;
     const os::Size e = l->TextExtent();
     if (e.width > l->Width() || e.height > l->Height())
