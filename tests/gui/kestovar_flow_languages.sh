@@ -16,6 +16,21 @@ mkdir -p "$out"
 drive_c=$WINEPREFIX/drive_c
 find "$drive_c" -iname Kestovar.ini -delete 2>/dev/null
 find "$drive_c" -ipath '*startup*' -iname '*.lnk' -delete 2>/dev/null
+# The tray menu's Exit in any language: the menu's width follows its texts, its height
+# (seven items) does not.
+exit_from_tray() {
+  local x y menu left top
+  read -r x y < <(kv_tray_icon)
+  for _ in $(seq 6); do
+    xdotool mousemove "$x" "$y" click 3
+    sleep 0.6
+    menu=$(kv_windows | awk '$3 == 109 && $2 < 400 {print $1; exit}')
+    [ -n "$menu" ] && break
+  done
+  [ -n "$menu" ] || gui_fail "the tray icon's menu did not open"
+  read -r left top _ _ < <(gui_geometry "$menu")
+  xdotool mousemove $((left + 40)) $((top + 97)) sleep 0.2 click 1
+}
 kv_dock "$work" --unplugged
 kv_start "$exe" "$work"
 kv_wait_log "$work" "machine: no dock"
@@ -60,19 +75,29 @@ kv_wait_gone "$settings"
 ini=$(find "$drive_c" -iname Kestovar.ini | head -n 1)
 [ -n "$ini" ] || gui_fail "closing the settings stored no Kestovar.ini"
 tr -d '\r' <"$ini" | grep -qx "Lang=$previous" || gui_fail "Kestovar.ini holds $(tr -d '\r' <"$ini" | tr '\n' ' '), not Lang=$previous"
-kv_tray_menu exit
+exit_from_tray
 gui_finish 0
 
-# The next start speaks the stored language: its window is the last one shot.
+# The next start speaks the stored language: its settings form is the last one shot.
 kv_start "$exe" "$work"
 kv_wait_log "$work" "machine: no dock"
 kv_tray_double_click
 main=$(kv_main_window)
-sleep 1
-kv_shot "$main" "$work/restart.png"
-different=$(compare -metric AE "$out/main-$previous.png" "$work/restart.png" null: 2>&1 || true)
-[ "${different%% *}" -le 50 ] 2>/dev/null || gui_fail "after the restart the window is not in $previous ($different pixels)"
-kv_tray_menu exit
+kv_click "$main" settings
+settings=$(kv_wait_window 356 142)
+sleep 0.5
+kv_shot "$settings" "$work/restart.png"
+# The texts only: the list's own highlight follows the focus, not the language.
+for area in 120x26+0+36 356x78+0+64; do
+  convert "$out/settings-$previous.png" -crop "$area" +repage "$work/want.png"
+  convert "$work/restart.png" -crop "$area" +repage "$work/got.png"
+  different=$(compare -metric AE "$work/want.png" "$work/got.png" null: 2>&1 || true)
+  [ "${different%% *}" -le 20 ] 2>/dev/null ||
+    gui_fail "after the restart the settings are not in $previous ($different pixels in $area)"
+done
+kv_click "$settings" close
+kv_wait_gone "$settings"
+exit_from_tray
 gui_finish 0
 rm -rf "$work"
 echo "eight languages shot, $previous stored in $ini and kept by the restart, autostart on and off"
