@@ -99,5 +99,7 @@ kv_click "$settings" close
 kv_wait_gone "$settings"
 exit_from_tray
 gui_finish 0
+# The other flows read English texts in this prefix.
+rm -f "$ini"
 rm -rf "$work"
 echo "eight languages shot, $previous stored in $ini and kept by the restart, autostart on and off"
