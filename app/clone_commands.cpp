@@ -8,6 +8,7 @@
 #include "common/texts/message_numbers.h"
 #include "common/texts/message_text.h"
 #include "devices/model/drive.h"
+#include "devices/nt/proxy_driver.h"
 #include "engine/disk_clone_run.h"
 #include "engine/plan/clone_plan.h"
 #include "os/shell.h"
@@ -22,6 +23,8 @@ constexpr std::uint32_t kProgressInterval = 1001;
 
 void SetButtonText(TclLabelButton* b, std::int32_t number) {
   if (!b) return;
+  // A button keeps a font of its own, which the main form's charset does not reach.
+  b->SetFontCharset(GetLanguageCharset());
   if (const char16_t* t = GetMessageText(number)) b->SetCaption(t);
 }
 
@@ -105,18 +108,22 @@ void clMainPageList::ShowDiskToDiskPage() {
   pageDiskToDisk->startButton->SetEnabled(destination && CanClone(workArea->sourceRow->list, *destination));
   portIndicator->SetVisible(devices->DockList()->masterDevice && devices->DockList()->masterDevice->baysKnown);
   SetActivePage(pageDiskToDisk);
+  UpdateAccessNotice();
   pageDiskToDisk->changeButton->SetVisible(pageDiskToDisk->changeButton->GetEnabled());
 }
 
 void clMainPageList::ShowNoDiskPage() {
   workArea->menuButton->SetVisible(false);
-  workArea->FillSource(devices->DockList()->systemDisk);
+  // A disk that cannot be read would show as an empty or wrong row: the notice stands
+  // in its place.
+  workArea->FillSource(DisksNeedElevation() ? nullptr : devices->DockList()->systemDisk);
   workArea->FillDestination(nullptr);
   workArea->HidePlanned();
   workArea->AttachAll(devices->Drives());
   workArea->LayoutRows();
   SetStateIcon(kStateIdle);
   SetActivePage(pageNoDisk);
+  UpdateAccessNotice();
 }
 
 void clMainPageList::ResetPages() {
@@ -125,6 +132,7 @@ void clMainPageList::ResetPages() {
   workArea->FillDestination(nullptr);
   workArea->HidePlanned();
   SetActivePage(nullptr);
+  UpdateAccessNotice();
 }
 
 void clMainPageList::SwapDisks() {
@@ -238,7 +246,9 @@ std::uint32_t clMainPageList::StartDiskClone() {
   for (TclCustomSubItemDrive* c : workArea->plannedRow->cells) c->UpdateColors();
   for (TclCustomSubItemDrive* c : workArea->sourceRow->cells) c->UpdateColors();
   timer->SetEnabled(false);
-  if (result == 0) {
+  // Leaving the program: its outcome box would only hold the exit up.
+  if (exitAfterRun) {
+  } else if (result == 0) {
     FinishStep(page.overallStep.get());
     processPanel->overallBar->SetPosition(100);
     bool bad = false;
@@ -249,7 +259,7 @@ std::uint32_t clMainPageList::StartDiskClone() {
     else
       ShowInformationMessage(GetMessageText(msg::kCloneComplete));
   } else if (result != static_cast<std::uint32_t>(msg::kCancel)) {
-    ShowErrorByNumber(static_cast<std::int32_t>(result));
+    ShowRunError(static_cast<std::int32_t>(result));
   }
   timer->SetEnabled(false);
   timer->SetInterval(clKestovarDeviceMap::kRefreshInterval);
@@ -260,6 +270,24 @@ std::uint32_t clMainPageList::StartDiskClone() {
   page.overallStep.reset();
   running = false;
   return result;
+}
+
+void clMainPageList::ShowRunError(std::int32_t number) {
+  // With two disks of one kind in the dock, "read failed" alone does not say which one
+  // to look at: the text names the disk as its row does.
+  std::int32_t disk = -1;
+  if (number == msg::kReadFailed) disk = static_cast<std::int32_t>(workArea->sourceRow->list.layout.diskNumber);
+  if (number == msg::kWriteFailed) disk = static_cast<std::int32_t>(workArea->plannedRow->list.layout.diskNumber);
+  const char16_t* text = GetMessageText(number);
+  const char16_t* diskFormat = GetMessageText(msg::kDiskNumber);
+  if (disk < 0 || !text || !diskFormat) {
+    ShowErrorByNumber(number);
+    return;
+  }
+  std::u16string shown = text;
+  shown += u"\r\n";
+  shown += FormatMessageText(diskFormat, static_cast<int>(disk));
+  ShowErrorMessage(shown.c_str());
 }
 
 void clMainPageList::BusyAnimation() {

@@ -1,6 +1,7 @@
 #include "app/kestovar_program.h"
 
 #include "os/gui.h"
+#include "os/window.h"
 #include "ui/forms/application.h"
 
 bool BringRunningInstanceForward() {
@@ -8,6 +9,9 @@ bool BringRunningInstanceForward() {
   if (other == 0) return false;
   if (os::IsWindowMinimized(other)) os::ShowFormWindow(other, os::ShowMode::kRestore);
   os::SetForegroundWindow(other);
+  // The main window hides into the tray without minimising the application window, so
+  // restoring that window alone shows nothing: the running instance restores itself.
+  os::PostWindowMessage(other, os::kWmSysCommand, os::kScRestore, 0);
   return true;
 }
 

@@ -8,8 +8,8 @@
 
 inline constexpr char16_t kProgramTitle[] = u"Kestovar";
 
-// The running instance's application window restored and brought to the front; false
-// when no other instance runs.
+// The running instance's application window restored and brought to the front, and the
+// instance asked to show its main window; false when no other instance runs.
 bool BringRunningInstanceForward();
 
 class clKestovarProgram {

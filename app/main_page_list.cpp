@@ -1,10 +1,14 @@
 #include "app/main_page_list.h"
 
+#include "common/files/info_file.h"
 #include "common/files/settings.h"
 #include "common/system/os_version.h"
 #include "common/texts/language_list.h"
 #include "common/texts/message_numbers.h"
 #include "common/texts/message_text.h"
+#include "devices/nt/proxy_driver.h"
+#include "os/file.h"
+#include "os/process.h"
 #include "os/tray.h"
 #include "resources/pictures/picture_ids.h"
 #include "ui/forms/application.h"
@@ -86,6 +90,9 @@ bool clMainPageList::CreateMessageDialog() {
 bool clMainPageList::Initialize() {
   if (!mainForm || !mainForm->HandleAllocated()) return false;
   mainForm->RemoveCaption();
+  loadingForm = std::make_unique<TFormLoading>();
+  // The splash only tells the user something is happening; start-up goes on without it.
+  if (!loadingForm->ShowLoading()) loadingForm.reset();
   if (!LoadLanguageTables()) {
     ShowErrorMessage(u"Allocated memory fail !");
     return false;
@@ -96,13 +103,20 @@ bool clMainPageList::Initialize() {
     ShowErrorByNumber(msg::kNoMemory);
     return false;
   }
+  LoadingProgress(10);
   if (!CheckSystem()) return false;
-  if (!CreateControls() || !CreatePages()) {
+  LoadingProgress(20);
+  const bool controls = CreateControls();
+  LoadingProgress(30);
+  if (!controls || !CreatePages()) {
     ShowErrorByNumber(msg::kNoMemory);
     return false;
   }
+  LoadingProgress(40);
   UpdateTexts();
+  LoadingProgress(50);
   devices = std::make_unique<clKestovarDeviceMap>(this);
+  LoadingProgress(60);
   if (!devices->Start()) {
     ShowErrorByNumber(msg::kNoMemory);
     return false;
@@ -111,6 +125,7 @@ bool clMainPageList::Initialize() {
   clKestovarDeviceList* docks = devices->DockList();
   devices->SetDeviceEvents([docks](clDevice* d) { docks->OnDiskArrival(d); },
                            [docks](clDevice* d) { docks->OnDiskRemoval(d); });
+  LoadingProgress(70);
   devices->Process();
   // The tray icon draws the first number of the hidden window's counter, the shell
   // notification the second.
@@ -125,14 +140,20 @@ bool clMainPageList::Initialize() {
   RefreshTexts();
   devices->RefreshTimer()->SetHandler([this] { Tick(); });
   devices->RefreshTimer()->SetEnabled(true);
+  LoadingProgress(80);
   devices->SetMessageHook([this](os::WindowMessage& m) { HandleWindowMessage(m); });
   mainForm->onActivate = [this](ui::TForm*) { OnFirstActivate(); };
+  LoadingProgress(90);
   shellMessage = devices->NextMessageNumber();
   docks->RegisterShellNotifications(devices->WindowHandle(), shellMessage);
   ui::Application().onMessage = [this](os::WindowMessage& m) {
     if (m.message == os::kWmClose) {
       m.handled = true;
       EndProgram();
+    }
+    if (m.message == os::kWmSysCommand && (m.wParam & 0xFFF0) == os::kScRestore) {
+      m.handled = true;
+      if (initialised) ShowMainWindow();
     }
   };
   return true;
@@ -187,6 +208,7 @@ bool clMainPageList::CreateControls() {
   for (TclHotImageButton* b : {about, help, setupButton, minimiseButton}) b->SetAnchors(ui::akTop | ui::akRight);
   setupButton->SetClickHandler([this](ui::TControl*) { ShowSetup(); });
   about->SetClickHandler([this](ui::TControl*) { ShowAbout(); });
+  help->SetClickHandler([this](ui::TControl*) { ShowHelp(); });
   setupForm = std::make_unique<TclSetupForm>();
   aboutForm = std::make_unique<TFormAbout>();
   errorViewForm = std::make_unique<TFormErrorView>();
@@ -227,10 +249,16 @@ bool clMainPageList::CreateControls() {
   trayMenu->Add(u"muShow", u"Show")->onClick = [this](ui::TMenuItem*) { ShowFromTray(); };
   trayMenu->Add(u"", u"-");
   trayMenu->Add(u"muSetup", u"Setup")->onClick = [this](ui::TMenuItem*) { ShowSetup(); };
-  trayMenu->Add(u"muHelp", u"Help");
+  trayMenu->Add(u"muHelp", u"Help")->onClick = [this](ui::TMenuItem*) { ShowHelp(); };
   trayMenu->Add(u"muAbout", u"About")->onClick = [this](ui::TMenuItem*) { ShowAbout(); };
   trayMenu->Add(u"", u"-");
   trayMenu->Add(u"muExit", u"Exit")->onClick = [this](ui::TMenuItem*) { ExitProgram(); };
+  TclLabelButton* restart = PageButton(f);
+  if (!restart) return false;
+  restart->SetLeft(kClientWidth - restart->GetWidth() - 16);
+  restart->SetTop(separator->Top() + 12);
+  restart->SetClickHandler([this](ui::TControl*) { RestartAsAdministrator(); });
+  accessNotice = std::make_unique<clAccessNotice>(f, kSeparatorLeft, kSourceBlockTop, separator->Width(), restart);
   f->SetMinSize(666, 565);
   return true;
 }
@@ -257,6 +285,7 @@ bool clMainPageList::CreatePages() {
 
 void clMainPageList::UpdateTexts() {
   mainForm->SetFontCharset(GetLanguageCharset());
+  accessNotice->UpdateTexts();
   if (GetMessageText(msg::kCloneExternal)) workArea->menuButton->hint = GetMessageText(msg::kCloneExternal);
   if (GetMessageText(msg::kSetup)) setupButton->hint = GetMessageText(msg::kSetup);
   if (GetMessageText(msg::kMinimized)) minimiseButton->hint = GetMessageText(msg::kMinimized);
@@ -270,6 +299,12 @@ void clMainPageList::UpdateTexts() {
 
 void clMainPageList::OnFirstActivate() {
   ShowMainWindow();
+  if (loadingForm) {
+    LoadingProgress(100);
+    loadingForm->Close();
+    loadingForm.reset();
+    ui::Application().ProcessMessages();
+  }
   mainForm->onActivate = nullptr;
   HideToTray();
   initialised = true;
@@ -306,6 +341,31 @@ void clMainPageList::ShowSetup() {
 }
 
 void clMainPageList::ShowAbout() { aboutForm->ShowAbout(*mainForm); }
+
+void clMainPageList::ShowHelp() { OpenHelpFile(GetLanguageCode()); }
+
+void clMainPageList::UpdateAccessNotice() {
+  accessNotice->SetVisible(activePage == pageNoDisk && DisksNeedElevation());
+}
+
+void clMainPageList::RestartAsAdministrator() {
+  std::string program;
+  if (!os::GetModuleFileNameA(program)) return;
+  // The new process looks for a running instance by the application window's title and
+  // would hand over to this one instead of starting: the title goes first.
+  const std::u16string title = ui::Application().Title();
+  ui::Application().SetTitle(u"");
+  if (!os::StartElevated(program.c_str())) {
+    // Consent declined: this instance stays as it was.
+    ui::Application().SetTitle(title);
+    return;
+  }
+  ExitProgram();
+}
+
+void clMainPageList::LoadingProgress(int value) {
+  if (loadingForm) loadingForm->SetProgress(value);
+}
 
 void clMainPageList::SetSetupEnabled(bool enabled) {
   setupButton->SetEnabled(enabled);
@@ -370,18 +430,25 @@ void clMainPageList::ExitProgram() {
   if (running) {
     // Closing now would free the disks under the run: the run is cancelled and the
     // program closes once it has returned.
-    exitAfterRun = true;
-    RaiseCancel();
+    LeaveAfterRun();
     return;
   }
   devices->SetMessageHook({});
   EndProgram();
 }
 
+void clMainPageList::LeaveAfterRun() {
+  exitAfterRun = true;
+  RaiseCancel();
+  // An open box (the outcome, or the Cancel question) would hold the run, and so the
+  // exit, until someone answers it.
+  TFormMsgDialog* box = MessageDialog();
+  if (box && box->Visible() && box->IsModal()) box->Close();
+}
+
 void clMainPageList::EndProgram() {
   if (running) {
-    exitAfterRun = true;
-    RaiseCancel();
+    LeaveAfterRun();
     return;
   }
   mainForm->Close();

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "app/about_form.h"
+#include "app/access_notice.h"
 #include "app/error_view_form.h"
+#include "app/loading_form.h"
 #include "app/process_panel.h"
 #include "app/setup_form.h"
 #include "app/tray_icon.h"
@@ -77,6 +79,14 @@ public:
   void HandleWindowMessage(os::WindowMessage& message);
   void ShowSetup();
   void ShowAbout();
+  // The help file of the current language, else the one of every language, opened by the
+  // shell; nothing happens when the installation names none.
+  void ShowHelp();
+  // The loading form's bar, when the form is there.
+  void LoadingProgress(int value);
+  // The notice shown while the disks cannot be opened, its button's command.
+  void UpdateAccessNotice();
+  void RestartAsAdministrator();
 
   // Clone pages.
   void SelectPage() override;
@@ -92,6 +102,8 @@ public:
   void OnConfirmCancel();
   std::uint32_t StartDiskClone();
   void CancelCommand();
+  // The run's end message for a failure; read and write failures name their disk.
+  void ShowRunError(std::int32_t number);
   void BusyAnimation();
   static void PartitionProgress(void* context, clDriveCopyStep* step);
   static void ProgressDisplay(void* context, PartitionEntry& entry, bool shown);
@@ -111,6 +123,8 @@ public:
   std::unique_ptr<TclSetupForm> setupForm;
   std::unique_ptr<TFormAbout> aboutForm;
   std::unique_ptr<TFormErrorView> errorViewForm;
+  std::unique_ptr<TFormLoading> loadingForm;  // start-up only
+  std::unique_ptr<clAccessNotice> accessNotice;
   TclConfirmDialog* confirmDialog = nullptr;  // owned, deleted with the controller
   TclMainMsgDialog* messageDialog = nullptr;  // owned, deleted with the controller
   TclHotImageButton* setupButton = nullptr;
@@ -135,6 +149,8 @@ public:
 private:
   void Tick();
   void EndProgram();
+  // Exit or WM_CLOSE while a run is active: cancelled, the program ends once it returns.
+  void LeaveAfterRun();
 };
 
 // The controller of the running program; none outside its life.

@@ -94,12 +94,16 @@ void clMainProcessPanel::Reset() {
 }
 
 void clMainProcessPanel::UpdateTexts() {
+  // The captions keep fonts of their own, which the main form's charset does not reach.
+  for (TclUniLabel* l : {readCaption, writeCaption, totalCaption, elapsedCaption, statusLine})
+    if (l) l->SetFontCharset(GetLanguageCharset());
   SetCaptionText(readCaption, msg::kRead);
   SetCaptionText(writeCaption, msg::kWrite);
   SetCaptionText(totalCaption, msg::kTotalTime);
   SetCaptionText(elapsedCaption, msg::kElapsed);
-  if (cancelButton)
-    if (const char16_t* t = GetMessageText(msg::kCancel)) cancelButton->SetCaption(t);
+  if (!cancelButton) return;
+  cancelButton->SetFontCharset(GetLanguageCharset());
+  if (const char16_t* t = GetMessageText(msg::kCancel)) cancelButton->SetCaption(t);
 }
 
 void clMainProcessPanel::ShowFigures(const clStep& overall, std::uint32_t now) {

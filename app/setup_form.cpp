@@ -61,6 +61,8 @@ void TclSetupForm::UpdateTexts() {
   if (const char16_t* t = GetMessageText(msg::kSelectLanguage)) selectLabel->SetCaption(t);
   languages->SetLeft(selectLabel->Left() + selectLabel->Width() + 8);
   languages->SetItemIndex(BuildLanguageChooser(LanguageList()).selected);
+  // The button keeps a font of its own, which the form's charset does not reach.
+  closeButton->SetFontCharset(charset);
   if (const char16_t* t = GetMessageText(msg::kClose)) closeButton->SetCaption(t);
   autostart->SetFontCharset(charset);
   if (const char16_t* t = GetMessageText(msg::kAutostart)) autostart->SetCaption(t);

@@ -10,6 +10,10 @@ inline constexpr std::uint32_t kErrorPrivilegeNotHeld = 1314;
 // folder as the working folder, and no handles inherited; the process and thread handles
 // are closed at once. false with LastError.
 bool StartProgram(const char* path, const char* folder);
+// ShellExecuteA with the "runas" verb on the quoted path, shown normally: the system asks
+// for an administrator's consent and starts the program with full rights. false when the
+// shell refused (consent declined, file missing); the result says nothing of the program.
+bool StartElevated(const char* path);
 // MoveFileExA(path, none, MOVEFILE_DELAY_UNTIL_REBOOT): the file or empty folder is
 // deleted at the next start of Windows, in the order the calls were made. false with
 // LastError (only an administrator may).

@@ -38,6 +38,10 @@ inline constexpr std::int32_t kElapsed = 20062;
 inline constexpr std::int32_t kRead = 20063;
 inline constexpr std::int32_t kWrite = 20064;
 inline constexpr std::int32_t kCloneExternal = 20066;
+// Numbers of our own, past the shipped tables' last.
+inline constexpr std::int32_t kNeedAdministrator = 20090;
+inline constexpr std::int32_t kRestartAsAdministrator = 20091;
+inline constexpr std::int32_t kDiskNumber = 20092;  // %i disk
 
 // Every number the main program shows; every shipped table carries them all.
 inline constexpr std::int32_t kShown[] = {
@@ -45,7 +49,7 @@ inline constexpr std::int32_t kShown[] = {
     kUnsupportedOs, kVisitUs, kAboutLine1, kAboutLine2, kAbout, kHelp, kSetup, kShow, kExit,
     kMinimized, kAutostart, kStart, kReadFailed, kWriteFailed, kChange, kCloneComplete,
     kCloneCompleteBadSectors, kConfirmStart, kConfirmCancel, kTotalTime, kElapsed, kRead,
-    kWrite, kCloneExternal,
+    kWrite, kCloneExternal, kNeedAdministrator, kRestartAsAdministrator, kDiskNumber,
 };
 
 namespace uninstall {

@@ -1,6 +1,7 @@
 #include "devices/nt/proxy_driver.h"
 
 #include "base/wide_text.h"
+#include "common/system/os_version.h"
 #include "os/device_io.h"
 #include "os/file.h"
 
@@ -46,3 +47,13 @@ os::Handle OpenThroughProxy(const char* devicePath) {
   }
   return proxy;
 }
+
+bool ProxyDriverPresent() {
+  const os::Handle proxy = os::CreateFileA(kProxyDriverPath, os::kGenericRead | os::kGenericWrite,
+                                           os::kFileShareRead | os::kFileShareWrite, os::kOpenExisting, 0);
+  if (proxy == os::kInvalidHandle) return false;
+  os::CloseHandle(proxy);
+  return true;
+}
+
+bool DisksNeedElevation() { return !HasVolumeAccess() && !ProxyDriverPresent(); }

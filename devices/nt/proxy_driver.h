@@ -17,3 +17,8 @@ std::vector<std::uint8_t> BuildProxyOpenRequest(const char* devicePath);
 // A handle on the proxy bound to the device path, or invalid (nothing is left open) when
 // the driver is missing or refuses.
 os::Handle OpenThroughProxy(const char* devicePath);
+// The driver answers on its device; a query, closed again at once.
+bool ProxyDriverPresent();
+// Neither way to the disks is open: the process may not open them itself and the proxy
+// driver is not there. Only starting again with administrator rights helps.
+bool DisksNeedElevation();

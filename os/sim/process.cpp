@@ -1,6 +1,7 @@
 // Programs started and restart deletions on the simulated machine: recorded, never run.
 #include "os/file.h"
 #include "os/process.h"
+#include "os/shell.h"
 #include "os/sim/sim_detail.h"
 #include "os/sim/sim_machine.h"
 #include "os/sim/sim_services.h"
@@ -45,6 +46,14 @@ bool StartProgram(const char* path, const char* folder) {
   }
   sim::P().started.push_back({path, folder ? folder : ""});
   return true;
+}
+
+bool StartElevated(const char* path) {
+  if (!path) return false;
+  // Logged as the shell request it is on Windows; the consent is always given here.
+  sim::TheMachine().shellExecuteLog.push_back({"runas", std::string("\"") + path + "\"", "", "", kSwShowNormal});
+  const std::uint32_t attributes = GetFileAttributesA(path);
+  return attributes != kInvalidFileAttributes && !(attributes & kFileAttributeDirectory);
 }
 
 bool DeleteAtRestart(const char* path) {

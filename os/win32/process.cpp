@@ -1,6 +1,7 @@
 #include "os/process.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -21,6 +22,14 @@ bool StartProgram(const char* path, const char* folder) {
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return true;
+}
+
+bool StartElevated(const char* path) {
+  if (!path) return false;
+  // Quoted, so that a folder with a space is not taken for a program and its arguments.
+  const std::string quoted = std::string("\"") + path + "\"";
+  const HINSTANCE result = ::ShellExecuteA(nullptr, "runas", quoted.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 bool DeleteAtRestart(const char* path) { return ::MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE; }

@@ -105,3 +105,46 @@ TEST_F(RunMends, StartConfirmedAfterTheSourceRowChangedIsAbandonedAndPlannedAgai
   c_->confirmDialog->OnSecondButton();
 }
 }  // namespace
+
+namespace {
+using namespace apptest;
+
+struct Leaving {
+  const char* box;  // the box the user leaves from
+  bool byClose;     // WM_CLOSE, else the tray's Exit
+  bool askCancel;   // Cancel clicked at the run's first write
+};
+
+class RunMendsLeaving : public RunMends, public ::testing::WithParamInterface<Leaving> {};
+
+// Exit from the tray or WM_CLOSE while a box of the run waits for its answer: the box
+// goes unanswered, nothing more is shown, and the program ends once the run has returned.
+TEST_P(RunMendsLeaving, TheOpenBoxClosesAndTheProgramEnds) {
+  const Leaving& k = GetParam();
+  clMainPageList* controller = c_;
+  bool left = false;
+  os::sim::SetIdleHook([&, controller] {
+    TFormMsgDialog* d = MessageDialog();
+    if (!d || !d->Visible() || !d->IsModal() || left) return;
+    messages_.push_back(d->messageLabel->Caption());
+    left = true;
+    if (k.byClose)
+      os::sim::RequestClose(ui::Application().Handle());
+    else
+      controller->ExitProgram();
+  });
+  if (k.askCancel) onFirstWrite_ = [controller] { controller->CancelCommand(); };
+  ASSERT_NO_FATAL_FAILURE(StartAndConfirm());
+  ASSERT_EQ(messages_.size(), 1u) << "nothing is shown after the box left unanswered";
+  EXPECT_EQ(Narrow(messages_[0]), k.box);
+  EXPECT_FALSE(MessageDialog()->Visible());
+  EXPECT_FALSE(c_->Running());
+  EXPECT_TRUE(ui::Application().Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, RunMendsLeaving,
+                         ::testing::Values(Leaving{"Clone complete !", false, false},
+                                           Leaving{"Clone complete !", true, false},
+                                           Leaving{"Do you want to cancel clone ?", false, true},
+                                           Leaving{"Do you want to cancel clone ?", true, true}));
+}  // namespace
