@@ -32,6 +32,10 @@ bool IsFile(const std::string& path) {
   return attributes != os::kInvalidFileAttributes && !(attributes & os::kFileAttributeDirectory);
 }
 
+bool NamesNoHelp(const std::string& infoFile) {
+  return infoFile.empty() || ReadIniString(infoFile.c_str(), "Help", "CHM", "").empty();
+}
+
 // The help file of that information file in the program folder, when it is there.
 std::string ExistingHelpPath(const std::string& folder, const char* code) {
   const std::string name = HelpFileName(code);
@@ -75,6 +79,9 @@ bool OpenHelpFile(const char* code) {
   if (folder.empty()) return false;
   std::string path = code ? ExistingHelpPath(folder, code) : std::string();
   if (path.empty()) path = ExistingHelpPath(folder, nullptr);
+  // With no help file named at all the folder itself is opened, so the user still finds
+  // whatever documentation was installed; a name that is rejected opens nothing.
+  if (path.empty() && NamesNoHelp(InfoFilePath(nullptr))) path = folder;
   if (path.empty()) return false;
   return os::ShellExecuteA(0, "open", path.c_str(), nullptr, nullptr, os::kSwShowNormal) > 32;
 }

@@ -12,5 +12,6 @@ std::string InfoFilePath(const char* code);
 // ".chm"; empty otherwise (missing, or a path that would reach outside the program folder).
 std::string HelpFileName(const char* code);
 // Opens the help file of the language (else the one of Info.Ini) with the shell's "open"
-// verb when it exists in the program folder; false, and nothing happens, otherwise.
+// verb when it exists in the program folder; when Info.Ini names no help file, opens the
+// program folder itself; false, and nothing happens, otherwise.
 bool OpenHelpFile(const char* code);

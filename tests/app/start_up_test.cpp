@@ -116,7 +116,7 @@ TEST_F(StartUp, HelpOpensTheLanguagesFileElseTheCommonOneFromTheInstallationFold
       {"the language's file missing", "KestovarDEU.chm", false, "Kestovar.chm", "Kestovar.chm"},
       {"no information file of the language", nullptr, false, "Kestovar.chm", "Kestovar.chm"},
       {"a path out of the folder", nullptr, false, "..\\..\\Windows\\evil.chm", nullptr},
-      {"no information file at all", nullptr, false, nullptr, nullptr},
+      {"no information file at all: the folder", nullptr, false, nullptr, ""},
   };
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(SelectLanguage("DEU"));

@@ -200,9 +200,18 @@ TEST_F(HelpOnSim, NamesReachingOutOfTheProgramFolderOpenNothing) {
   EXPECT_TRUE(Machine().shellExecuteLog.empty());
 }
 
-TEST_F(HelpOnSim, NoHelpNamedOpensNothingNotEvenTheFolder) {
-  EXPECT_FALSE(OpenHelpFile("ENG"));
+TEST_F(HelpOnSim, NoHelpNamedOpensTheProgramFolder) {
+  ASSERT_TRUE(OpenHelpFile("ENG"));
   Info(nullptr, "");
-  EXPECT_FALSE(OpenHelpFile(nullptr));
+  Info("DEU", "KestovarDE.chm");  // named, but not installed
+  ASSERT_TRUE(OpenHelpFile("DEU"));
+  const auto& log = Machine().shellExecuteLog;
+  ASSERT_EQ(log.size(), 2u);
+  for (const auto& call : log) EXPECT_EQ(call.file, folder);
+}
+
+TEST_F(HelpOnSim, ANamedHelpFileThatIsMissingOpensNothing) {
+  Info(nullptr, "Kestovar.chm");
+  EXPECT_FALSE(OpenHelpFile("DEU"));
   EXPECT_TRUE(Machine().shellExecuteLog.empty());
 }

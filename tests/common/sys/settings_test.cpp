@@ -212,8 +212,7 @@ TEST_F(InfoFiles, HelpNameMustBeABareChmName) {
 }
 
 TEST_F(InfoFiles, HelpThatIsNotThereOpensNothing) {
-  // Neither file names a help file that exists: the shell is not asked at all.
-  EXPECT_FALSE(OpenHelpFile("DEU"));
+  // Both files name a help file that does not exist: the shell is not asked at all.
   Write(nullptr, "NotShipped.chm");
   Write("DEU", "AlsoMissing.chm");
   EXPECT_FALSE(OpenHelpFile("DEU"));
