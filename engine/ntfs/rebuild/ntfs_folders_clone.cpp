@@ -14,6 +14,7 @@
 #include "engine/ntfs/ntfs_file_name.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_layout.h"
+#include "engine/ntfs/ntfs_meta_prefetch.h"
 #include "engine/ntfs/ntfs_record.h"
 #include "engine/ntfs/ntfs_record_fault.h"
 #include "engine/ntfs/ntfs_result.h"
@@ -136,6 +137,9 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
     return CLONE_NO_MEMORY;
   }
   const VolumeGeometry& s = source.geometry;
+  // The few records read here are read alone: the walks' sweep reads the MFT whole, and a
+  // window read ahead now would be read twice.
+  volume->mftReadAhead.off = true;
   // The MFT goes to one place; when its data continues in extension records (the
   // channel's extents cover every part), each part keeps its VCNs there.
   RecordHolder record0;
@@ -166,11 +170,20 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   if (used > DestinationVolumeClusters()) return CLONE_BAD_ARGUMENT;
   destination.usedClusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(used, 0xFFFFFFFF));
   usedClusters = used;
-  if (const std::uint32_t walked = DryWalk(); walked != CLONE_OK) return walked;
+  if (const std::uint32_t walked = DryWalk(); walked != CLONE_OK) {
+    volume->metaCache.Clear();
+    return walked;
+  }
   if (!destination.InvalidateBootSector()) return CLONE_WRITE_ERROR;
   AddReadTotal(process->step, used * s.clusterBytes);
   AddWriteTotal(process->step, used * d.clusterBytes);
   return CLONE_OK;
+}
+
+std::uint32_t clNtfsDriveFoldersClone::Run() {
+  const std::uint32_t r = RunWalk();
+  if (volume) volume->metaCache.Clear();
+  return r;
 }
 
 std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
@@ -334,6 +347,14 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
     usedClusters = used;
   }
 
+  // Each walk of a mounted source reads a snapshot of its own, so what an earlier walk
+  // cached is not this one's metadata; an image or an idle disk is read once for all.
+  if (process->snapshotInUse) {
+    volume->metaCache.Clear();
+  } else if (volume->metaCache.HeldBytes() == 0) {
+    PrefetchNtfsMetadata(*volume, kMetaCacheBytes);
+  }
+  volume->mftReadAhead.off = false;
   objIdReference = kNoReference;
   depth = 0;
   leftOut.clear();
@@ -369,6 +390,8 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   r = CopyObjectIdIndex();
   if (r == CLONE_OK) r = FindUnlistedFile();
   if (r != CLONE_OK) return Failed(r);
+  // Nothing after this reads metadata; the data's batch takes the cache's place.
+  if (!process->dryRun) volume->metaCache.Clear();
   r = fileData.Run(*process, process->step);
   if (r != CLONE_OK) return Failed(r);
   DropNamesInLeftOutFolders();
