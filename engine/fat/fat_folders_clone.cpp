@@ -153,6 +153,7 @@ void clCustomFatDriveFoldersClone::FreeTables() {
   sourceFat.Free();
   destinationFat.Free();
   directoriesSeen.clear();
+  fileData.Clear();
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::ReadSourceFat() {
@@ -427,9 +428,21 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyFile(MutableGroup group) {
     return CLONE_WRITE_ERROR;
   }
   const std::uint32_t first = nextCluster;
-  const CopyFileOutcome copied = process->CopyFileData(extents, first);
-  if (copied.result != CLONE_OK) return copied.result;
-  if (!AllocateClusters(static_cast<std::uint32_t>(copied.clustersUsed))) return CLONE_WRITE_ERROR;
+  // File contents wait for the forward pass after the walk; the dock copies by itself.
+  std::uint32_t queued = CLONE_BAD_ARGUMENT;
+  const VolumeGeometry& d = process->destination->geometry;
+  const std::uint64_t perCluster = d.bytesPerSector == 0 ? 0 : d.clusterBytes / d.bytesPerSector;
+  if (!process->CanCopyDirect() && perCluster != 0 && first >= d.firstCluster) {
+    queued = fileData.AddFile(process->source->geometry, d, extents, (first - d.firstCluster) * perCluster);
+    if (queued == CLONE_NO_MEMORY) return queued;
+  }
+  std::uint64_t used = clusters;
+  if (queued != CLONE_OK) {
+    const CopyFileOutcome copied = process->CopyFileData(extents, first);
+    if (copied.result != CLONE_OK) return copied.result;
+    used = copied.clustersUsed;
+  }
+  if (!AllocateClusters(static_cast<std::uint32_t>(used))) return CLONE_WRITE_ERROR;
   SetFirstCluster(group, first);
   return CLONE_OK;
 }
@@ -508,6 +521,7 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyDirectory(MutableGroup group, st
 std::uint32_t clCustomFatDriveFoldersClone::Walk() {
   clCloneDiskDriveRead& source = *process->source;
   directoriesSeen.clear();
+  fileData.Clear();
   if (!LoadSourceFat()) return CLONE_READ_ERROR;
   if (!NewDestinationFat()) return CLONE_NO_MEMORY;
   if (const std::uint32_t started = StartPath(kFatPathChars); started != CLONE_OK) return started;
@@ -533,6 +547,7 @@ std::uint32_t clCustomFatDriveFoldersClone::Walk() {
   std::uint32_t result = CopyFilesOf(entries, rootEnd);
   if (result == CLONE_OK) result = CopySubdirectoriesOf(entries, 0, rootEnd);
   if (result == CLONE_OK) result = WriteRootDirectory(built);
+  if (result == CLONE_OK) result = fileData.Run(*process, process->step);
   if (result != CLONE_OK) return result;
   if (!WriteDestinationFat()) return Failed(CLONE_WRITE_ERROR);
   return WriteBootArea();

@@ -18,6 +18,7 @@
 #include "engine/copy/clone_result.h"
 #include "engine/copy/custom_drive_clone.h"
 #include "engine/copy/extent_list.h"
+#include "engine/copy/forward_copy.h"
 #include "engine/volume/boot_sector_layout.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/fat_table.h"
@@ -124,6 +125,7 @@ protected:
   std::uint32_t lastCluster = 0;               // highest destination cluster the layout holds
   std::unordered_set<std::uint32_t> directoriesSeen;  // source first clusters of every directory met
   std::u16string nameScratch;
+  clForwardCopy fileData;  // the files' contents, copied once the walk is over
   // The root's label entry, or kNoLabel without a valid one; the boot record gets it.
   std::array<std::uint8_t, bootsec::kLabelBytes> label{};
 };

@@ -1,0 +1,68 @@
+// File contents are read after the walk, ascending on the source, whatever order the
+// folders hand them over in; each still lands in the clusters the walk gave it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/copy/clone_result.h"
+#include "tests/engine/fat/fat_memory_rig.h"
+
+namespace {
+
+using kvtest::FatLayout;
+using kvtest::FatVolumeBuilder;
+using kvtest::MemoryFatRig;
+
+struct Case {
+  const char* name;
+  FatLayout layout;
+};
+
+class FatForwardRead : public testing::TestWithParam<Case> {};
+
+TEST_P(FatForwardRead, FilesOfInterleavedFoldersAreReadAscendingAndArriveWhole) {
+  MemoryFatRig rig(GetParam().layout);
+  FatVolumeBuilder& v = rig.volume;
+  const std::uint32_t a = v.MakeDirectory(v.Root(), "DIRA       ");
+  const std::uint32_t b = v.MakeDirectory(v.Root(), "DIRB       ");
+  // Laid out A1 B1 A2 B2 ...: the walk takes all of A before B, so in walk order every
+  // file of B lies behind the one read before it. 40 KiB each, farther apart than a gap.
+  std::vector<std::vector<std::uint8_t>> data;
+  std::uint64_t firstData = ~std::uint64_t{0};
+  for (int k = 0; k < 12; ++k) {
+    data.push_back(FatVolumeBuilder::Pattern(40 * 1024 + 100 * k, static_cast<std::uint8_t>(k + 1)));
+    std::string name = std::string(k % 2 == 0 ? "A" : "B") + std::to_string(k / 2) + "      BIN";
+    const std::uint32_t first = v.AddFile(k % 2 == 0 ? a : b, name.c_str(), data.back());
+    firstData = std::min(firstData, v.ByteOfCluster(first) / 512);
+  }
+  ASSERT_EQ(rig.Clone(), CLONE_OK);
+
+  std::size_t fileRequests = 0, backward = 0;
+  std::uint64_t end = 0;
+  for (const kvtest::DiskCall& r : rig.source.reads) {
+    if (r.lba < firstData) continue;
+    ++fileRequests;
+    if (r.lba < end) ++backward;
+    end = r.lba + r.count;
+  }
+  EXPECT_GT(fileRequests, 0u);
+  EXPECT_EQ(backward, 0u) << "of " << fileRequests << " requests into the files";
+
+  for (int k = 0; k < 12; ++k) {
+    const auto folder = rig.Find(rig.RootOf(), k % 2 == 0 ? "DIRA       " : "DIRB       ");
+    ASSERT_TRUE(folder);
+    const std::string name = std::string(k % 2 == 0 ? "A" : "B") + std::to_string(k / 2) + "      BIN";
+    const auto entry = rig.Find(rig.ClusterOf(*folder), name.c_str());
+    ASSERT_TRUE(entry) << name;
+    EXPECT_EQ(rig.FileData(*entry), data[static_cast<std::size_t>(k)]) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FatForwardRead,
+                         testing::Values(Case{"Fat16", {16, 8192, 1, 1, 512, 0xF8}},
+                                         Case{"Fat32", {32, 140000, 1, 32, 0, 0xF8}}),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
