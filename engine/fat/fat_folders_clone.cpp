@@ -44,8 +44,20 @@ std::uint32_t clCustomFatDriveFoldersClone::DestinationClusterBytes() const {
   return process->destination->geometry.clusterBytes;
 }
 
+std::uint32_t clCustomFatDriveFoldersClone::Run() {
+  const std::uint32_t r = RunWalk();
+  DropFoldersRead();
+  return r;
+}
+
+void clCustomFatDriveFoldersClone::DropFoldersRead() {
+  foldersRead.clear();
+  foldersReadBytes = 0;
+}
+
 std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
   if (const std::uint32_t bound = CheckBoundChannels(); bound != CLONE_OK) return bound;
+  DropFoldersRead();
   clCloneDiskDriveRead& source = *process->source;
   clFixedDiskDriveWrite& destination = *process->destination;
   FreeTables();
@@ -129,7 +141,9 @@ std::uint32_t clCustomFatDriveFoldersClone::TryLayout(std::uint32_t used) {
     return CLONE_NO_MEMORY;
   }
   if (!FillBootRecord(trial)) return CLONE_BAD_ARGUMENT;
-  return DryWalk();
+  const std::uint32_t walked = DryWalk();
+  if (walked != CLONE_OK) DropFoldersRead();
+  return walked;
 }
 
 std::uint64_t clCustomFatDriveFoldersClone::SourceVolumeSectors() const {
@@ -225,6 +239,14 @@ bool clCustomFatDriveFoldersClone::ReadDirectory(Group group, Directory& out) {
 bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Directory& out) {
   out.clear();
   const clCloneDiskDriveRead& source = *process->source;
+  if (!process->dryRun) {
+    if (const auto kept = foldersRead.find(first); kept != foldersRead.end()) {
+      out.swap(kept->second);
+      foldersReadBytes -= out.size();
+      foldersRead.erase(kept);
+      return true;
+    }
+  }
   const std::uint32_t clusterBytes = source.geometry.clusterBytes;
   if (clusterBytes == 0) return false;
   ExtentList extents;
@@ -238,7 +260,16 @@ bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Director
   // A directory sector read as zeros would end the directory there and silently drop
   // every readable entry after it; failing lets the run copy the volume sector by sector.
   const std::uint32_t unreadableBefore = source.unreadableReads;
-  return ReadExtentData(*process->source, extents, out) && source.unreadableReads == unreadableBefore;
+  if (!ReadExtentData(*process->source, extents, out) || source.unreadableReads != unreadableBefore) return false;
+  // A mounted volume may change between the walks: its copy reads every folder again.
+  if (process->dryRun && source.DriveLetter() == 0 && out.size() <= kFatFoldersReadBytes - foldersReadBytes) {
+    try {
+      if (foldersRead.emplace(first, out).second) foldersReadBytes += out.size();
+    } catch (const std::bad_alloc&) {
+      // Kept or not, the copy's walk finds the folder.
+    }
+  }
+  return true;
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::EntrySize(std::span<const std::uint8_t> entries) {

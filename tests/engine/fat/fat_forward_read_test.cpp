@@ -65,4 +65,50 @@ INSTANTIATE_TEST_SUITE_P(Types, FatForwardRead,
                                          Case{"Fat32", {32, 140000, 1, 32, 0, 0xF8}}),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// The check's walk and the copy's read the same folders; a volume mounted nowhere cannot
+// change between them, so its folders are read once. A mounted one may, so the copy reads
+// them again.
+struct FolderCase {
+  const char* name;
+  std::uint8_t driveLetter;
+  std::size_t readsOfEachFolder;
+};
+
+class FatFolderReads : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(FatFolderReads, EachFolderIsReadOnceUnlessTheVolumeIsMounted) {
+  MemoryFatRig rig({16, 8192, 1, 1, 512, 0xF8});
+  FatVolumeBuilder& v = rig.volume;
+  // The folders first, so that no file data lies between them for the forward pass to
+  // read along.
+  std::vector<std::uint32_t> folders;
+  std::vector<std::uint64_t> folderSectors;
+  for (int k = 0; k < 6; ++k) {
+    folders.push_back(v.MakeDirectory(v.Root(), ("DIR" + std::to_string(k) + "       ").c_str()));
+    folderSectors.push_back(v.ByteOfCluster(folders.back()) / 512);
+  }
+  for (int k = 0; k < 6; ++k) {
+    v.AddFile(folders[static_cast<std::size_t>(k)], "FILE    BIN",
+              FatVolumeBuilder::Pattern(3000, static_cast<std::uint8_t>(k + 1)));
+  }
+  rig.entry.driveLetter = GetParam().driveLetter;
+  ASSERT_EQ(rig.Clone(), CLONE_OK);
+  for (const std::uint64_t sector : folderSectors) {
+    std::size_t reads = 0;
+    for (const kvtest::DiskCall& r : rig.source.reads) reads += r.lba <= sector && sector < r.lba + r.count ? 1 : 0;
+    EXPECT_EQ(reads, GetParam().readsOfEachFolder) << GetParam().name << ": folder at sector " << sector;
+  }
+  for (int k = 0; k < 6; ++k) {
+    const auto folder = rig.Find(rig.RootOf(), ("DIR" + std::to_string(k) + "       ").c_str());
+    ASSERT_TRUE(folder);
+    const auto entry = rig.Find(rig.ClusterOf(*folder), "FILE    BIN");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(rig.FileData(*entry), FatVolumeBuilder::Pattern(3000, static_cast<std::uint8_t>(k + 1)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FatFolderReads,
+                         testing::Values(FolderCase{"MountedNowhere", 0, 1}, FolderCase{"Mounted", 'E', 2}),
+                         [](const testing::TestParamInfo<FolderCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
