@@ -310,6 +310,11 @@ run_partition_workload() {
     # which writes as many bytes as the clone did.
     fresh; truncate -s "$dsize" "$out/disk.img"
     timed "$w" "kestovar-clone --verify" "$r" "$clone" --yes --verify "$disk" "$out/disk.img" || :; sync
+    # The same clone fitted onto a disk twice the size: its extra time is the measuring
+    # pass before the confirmation (every rebuild prepared once more) and the larger
+    # volume's metadata.
+    fresh; truncate -s "$((dsize * 2))" "$out/disk.img"
+    timed "$w" "kestovar-clone --fit x2" "$r" "$clone" --yes --fit "$disk" "$out/disk.img" || :; sync
     reference_copy "$w" "$r"
     source_file=$part
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$part" of="$out/p.img" bs=1M conv=sparse status=none || :; sync
@@ -355,6 +360,11 @@ run_disk_workload() {
     # which writes as many bytes as the clone did.
     fresh; truncate -s "$dsize" "$out/disk.img"
     timed "$w" "kestovar-clone --verify" "$r" "$clone" --yes --verify "$disk" "$out/disk.img" || :; sync
+    # The same clone fitted onto a disk twice the size: its extra time is the measuring
+    # pass before the confirmation (every rebuild prepared once more) and the larger
+    # volume's metadata.
+    fresh; truncate -s "$((dsize * 2))" "$out/disk.img"
+    timed "$w" "kestovar-clone --fit x2" "$r" "$clone" --yes --fit "$disk" "$out/disk.img" || :; sync
     reference_copy "$w" "$r"
     source_file=$disk
     fresh; timed "$w" "dd conv=sparse" "$r" dd if="$disk" of="$out/d.img" bs=1M conv=sparse status=none || :; sync

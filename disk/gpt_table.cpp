@@ -86,6 +86,38 @@ bool HasSignature(std::span<const std::uint8_t> header) {
          std::equal(header.begin(), header.begin() + gpt::kSignatureBytes, gpt::kSignatureText);
 }
 
+// Where a header puts its array and its usable range: the primary's array after the
+// primary header and wholly before the usable range, the backup's array after the usable
+// range and wholly before the backup header, all of it inside the disk. Tools leave room
+// between them (a usable range from LBA 2048, as partitions at 1 MiB want), so only order
+// and overlap count. A primary naming a backup past the disk's end describes the larger
+// disk it was copied from; with nothing here to check that against, it counts only in the
+// layout every tool writes, the backup array filling the space before that backup exactly.
+bool PlacesFit(std::span<const std::uint8_t> header, bool primary, std::uint64_t totalSectors,
+               std::uint64_t arraySectors) {
+  const std::uint64_t firstUsable = le64(header, gpt::kFirstUsableLba);
+  const std::uint64_t lastUsable = le64(header, gpt::kLastUsableLba);
+  const std::uint64_t arrayLba = le64(header, gpt::kEntryArrayLba);
+  const std::uint64_t ownLba = le64(header, gpt::kMyLba);
+  // Room for the primary header and an array before the usable range, the usable range
+  // possibly empty.
+  if (firstUsable < gpttable::kEntryArrayLba + arraySectors || lastUsable + 1 < firstUsable) return false;
+  if (!primary) {
+    // Backup array after the usable range, ending before this header, which lies inside.
+    return ownLba < totalSectors && lastUsable < arrayLba && arrayLba < ownLba && ownLba - arrayLba >= arraySectors;
+  }
+  if (arrayLba < gpttable::kEntryArrayLba || arrayLba > firstUsable || firstUsable - arrayLba < arraySectors)
+    return false;
+  const std::uint64_t backupLba = le64(header, gpt::kAlternateLba);
+  if (backupLba < totalSectors) {
+    // The backup's array fits between the usable range and the backup header.
+    return lastUsable < backupLba && backupLba - lastUsable > arraySectors;
+  }
+  return backupLba != std::numeric_limits<std::uint64_t>::max() && arrayLba == gpttable::kEntryArrayLba &&
+         firstUsable == gpttable::kEntryArrayLba + arraySectors && backupLba >= 2 * arraySectors + 2 &&
+         lastUsable == backupLba - arraySectors - 1;
+}
+
 GptCopyFault ReadCopy(clSectorDisk& disk, std::uint32_t bytesPerSector, std::uint64_t totalSectors,
                       std::uint64_t lba, bool primary, clGptCopy& copy, Bytes& headerSector) {
   if (lba >= totalSectors) return GptCopyFault::kPastEnd;
@@ -98,19 +130,12 @@ GptCopyFault ReadCopy(clSectorDisk& disk, std::uint32_t bytesPerSector, std::uin
   if (!ArrayShape(header, arrayBytes)) return GptCopyFault::kBadShape;
   const std::uint64_t arraySectors = SectorsFor(arrayBytes, bytesPerSector);
 
-  // The array fills the space between each header and the usable range exactly, and the
-  // backup array does not reach back into the primary one. The primary's backup may lie
-  // past this disk's end (a disk copied onto a smaller one): only the partitions count.
   const std::uint64_t backupLba = primary ? le64(header, gpt::kAlternateLba) : lba;
-  if (backupLba < 2 * arraySectors + 2 || backupLba == std::numeric_limits<std::uint64_t>::max())
-    return GptCopyFault::kInconsistent;
   if (!primary && le64(header, gpt::kAlternateLba) != gpttable::kPrimaryHeaderLba) return GptCopyFault::kInconsistent;
-  const std::uint64_t firstUsable = gpttable::kEntryArrayLba + arraySectors;
-  const std::uint64_t lastUsable = backupLba - arraySectors - 1;
-  const std::uint64_t arrayLba = primary ? gpttable::kEntryArrayLba : lastUsable + 1;
-  if (le64(header, gpt::kFirstUsableLba) != firstUsable || le64(header, gpt::kLastUsableLba) != lastUsable ||
-      le64(header, gpt::kEntryArrayLba) != arrayLba)
-    return GptCopyFault::kInconsistent;
+  if (!PlacesFit(header, primary, totalSectors, arraySectors)) return GptCopyFault::kInconsistent;
+  const std::uint64_t firstUsable = le64(header, gpt::kFirstUsableLba);
+  const std::uint64_t lastUsable = le64(header, gpt::kLastUsableLba);
+  const std::uint64_t arrayLba = le64(header, gpt::kEntryArrayLba);
 
   Bytes array;
   if (!ReadRun(disk, arrayLba, arraySectors, bytesPerSector, array)) return GptCopyFault::kArrayUnreadable;

@@ -42,11 +42,12 @@ struct clGptReadReport {
 };
 
 // Reads the GPT of a disk whose sector 0 holds a protective entry. A copy is usable when
-// its header is valid and describes itself where it was read (the primary at LBA 1 with
-// its array at LBA 2, the backup naming LBA 1 with its array just before it), its array
-// (entries of at least 128 bytes, a multiple of 8; at most 1 MiB in whole 512-byte units)
-// fills exactly the space between the usable range and the header, the array's CRC is
-// the header's, and every used entry lies in the usable range. The table is made from the
+// its header is valid and describes itself where it was read (the primary at LBA 1, the
+// backup naming LBA 1), its array (entries of at least 128 bytes, a multiple of 8; at most
+// 1 MiB in whole 512-byte units) lies between its header and the usable range without
+// overlapping either, inside the disk (a primary naming a backup past the disk's end only
+// in the tools' own layout, the backup array filling the space before that header), the
+// array's CRC is the header's, and every used entry lies in the usable range. The table is made from the
 // primary when it is usable, else from the backup, with both headers in the buffer
 // describing the disk the copy describes; the report (when given) says which and why.
 // False, table unchanged, when neither copy is usable or memory runs out.

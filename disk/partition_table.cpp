@@ -145,10 +145,9 @@ bool GptHeadersAgree(std::span<const std::uint8_t> primary, std::span<const std:
     return false;
   if (!same(gpt::kFirstUsableLba, 8) || !same(gpt::kLastUsableLba, 8) || !same(gpt::kDiskGuid, gpt::kDiskGuidBytes))
     return false;
-  const std::uint64_t lastUsable = le64(primary, gpt::kLastUsableLba);
-  // lastUsable + 1 must not wrap round to a backup array at LBA 0.
-  if (lastUsable == std::numeric_limits<std::uint64_t>::max() || le64(backup, gpt::kEntryArrayLba) != lastUsable + 1)
-    return false;
+  // The backup array lies past the usable range, not always right after it: tools may
+  // end the usable range early.
+  if (le64(backup, gpt::kEntryArrayLba) <= le64(primary, gpt::kLastUsableLba)) return false;
   return same(gpt::kEntryCount, 4) && same(gpt::kEntrySize, 4);
 }
 

@@ -43,7 +43,8 @@ bool CollectMbrEntries(std::vector<std::uint8_t>& table, std::span<const std::ui
 
 // Signature, zero reserved field, header size 92..512 within the span, and a matching CRC.
 bool IsValidGptHeader(std::span<const std::uint8_t> header);
-// The backup header describes the same disk as the primary, seen from the disk's end.
+// The backup header describes the same disk as the primary, seen from the disk's end,
+// with its array past the usable range.
 bool GptHeadersAgree(std::span<const std::uint8_t> primary, std::span<const std::uint8_t> backup);
 // Entry count x entry size, in 64 bits (both fields come from disk); 0 for a short header.
 std::uint64_t GptEntryArrayBytes(std::span<const std::uint8_t> header);

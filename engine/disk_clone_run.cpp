@@ -32,12 +32,24 @@ void Drop(clPartitionCopy& copy) {
   copy.rebuiltKind = FS_NONE;
 }
 
-bool IsRebuilt(std::uint8_t kind) {
-  return kind == FS_FAT12 || kind == FS_FAT16 || kind == FS_FAT32 || kind == FS_NTFS;
-}
+bool IsRebuilt(std::uint8_t kind) { return IsRebuiltKind(kind); }
 
 std::string PartitionName(const PartitionEntry& entry, std::uint8_t kind) {
   return "partition " + std::to_string(entry.partitionIndex + 1) + " (" + Utf16ToUtf8(KindName(kind)) + ")";
+}
+
+// Where the partition of `entry` is in `list`: at `index` when the two lists run side by
+// side (a plan that keeps the source's table), else found by its partition index (a
+// fitted layout has other unused areas). `index` when it is nowhere.
+std::size_t PairedIndex(const clPartitionEntryList& list, const PartitionEntry& entry, std::size_t index) {
+  const auto pairs = [&](std::size_t i) {
+    return list.entries[i]->entryKind == EntryKind::Partition && list.entries[i]->partitionIndex == entry.partitionIndex;
+  };
+  if (entry.entryKind != EntryKind::Partition || (index < list.entries.size() && pairs(index))) return index;
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    if (pairs(i)) return i;
+  }
+  return index;
 }
 
 clSectorDisk* FindDisk(clDiskLookup& disks, std::uint32_t number) {
@@ -175,7 +187,8 @@ std::uint32_t clDiskCloneRun::PreparePartitionCopies(clSectorDisk& sourceDisk, c
     }
   }
   for (std::size_t i = 0; i < source_.entries.size(); ++i) {
-    const std::uint32_t result = PreparePartitionCopy(sourceDisk, destinationDisk, *source_.entries[i], i);
+    const std::size_t index = PairedIndex(destination_, *source_.entries[i], i);
+    const std::uint32_t result = PreparePartitionCopy(sourceDisk, destinationDisk, *source_.entries[i], index);
     if (result != 0) return result;
   }
   return 0;
@@ -242,6 +255,7 @@ std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sou
   reader.Bind(&sourceDisk, sourceEntry.start, sourceEntry.length);
   reader.BindSourceEntry(&sourceEntry);
   reader.idleWait = idleWait;
+  reader.lossObserver = readLossObserver;
   sourceEntry.badSectors = false;
   sourceEntry.Repaint();
   if (addExclusions != nullptr) addExclusions(process);
@@ -385,12 +399,14 @@ std::string clDiskCloneRun::FallbackReason(const clPartitionCopy& copy, const st
 std::uint32_t clDiskCloneRun::FallBackToRaw(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk,
                                             std::size_t index, std::uint8_t kind, std::uint32_t failure,
                                             const std::string& fault) {
-  if (index >= copies_.size() || index >= source_.entries.size() || index >= destination_.entries.size()) {
+  if (index >= copies_.size() || index >= destination_.entries.size()) {
     return failure;
   }
   clPartitionCopy& copy = copies_[index];
-  PartitionEntry& sourceEntry = *source_.entries[index];
   PartitionEntry& destinationEntry = *destination_.entries[index];
+  const std::size_t sourceIndex = PairedIndex(source_, destinationEntry, index);
+  if (sourceIndex >= source_.entries.size()) return failure;
+  PartitionEntry& sourceEntry = *source_.entries[sourceIndex];
   clRawFallback record;
   record.index = index;
   record.fsKind = kind;
@@ -401,6 +417,13 @@ std::uint32_t clDiskCloneRun::FallBackToRaw(clSectorDisk& sourceDisk, clSectorDi
   // A vanished disk fails every read; a sector-by-sector copy would only fail again.
   const clSectorDisk* reading = copy.process && copy.process->source ? copy.process->source->disk : nullptr;
   if (reading == nullptr || reading->IsRemoved()) mendable = false;
+  // A partition planned shorter than its source (a fitted layout) cannot take all of it.
+  const bool shorter = destinationEntry.length < sourceEntry.length;
+  if (shorter && mendable) {
+    mendable = false;
+    if (record.reason.empty()) record.reason = "its rebuild does not fit the planned partition";
+    record.reason += "; the planned partition is shorter than the source's, so it cannot be copied sector by sector";
+  }
   switch (failure) {
     case CLONE_READ_ERROR:
     case CLONE_FORMAT_ERROR:
@@ -442,6 +465,7 @@ std::uint32_t clDiskCloneRun::FallBackToRaw(clSectorDisk& sourceDisk, clSectorDi
   } catch (const std::bad_alloc&) {
     return CLONE_NO_MEMORY;
   }
+  if (readLossObserver != nullptr) readLossObserver->OnFallback(sourceEntry.partitionIndex, rawFallbacks.back().reason);
   // BuildCopy cleared the entry's mark; what was at stake must still reach the user.
   if (rawFallbacks.back().warns) copy.process->source->OnBadSector();
   if (destinationWritten_) ShowProgress(destinationEntry, true);

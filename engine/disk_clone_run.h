@@ -13,6 +13,7 @@
 #include "engine/copy/discarding_disk.h"
 #include "engine/copy/idle_wait.h"
 #include "engine/copy/kestovar_process.h"
+#include "engine/copy/read_loss.h"
 #include "engine/plan/disk_identity.h"
 #include "engine/plan/partition_entry_list.h"
 #include "engine/copy/progress_step.h"
@@ -84,6 +85,9 @@ public:
   void (*addExclusions)(clKestovarProcess& process) = nullptr;
   clIdleWait* idleWait = nullptr;          // not owned; null = the system's
   clDirectCopier* directCopier = nullptr;  // not owned: the dock; null when there is none
+  // Told of every unreadable source sector read through a partition's channel and whose it
+  // was, and of every rebuild given up for a sector-by-sector copy; not owned, may be null.
+  clReadLossObserver* readLossObserver = nullptr;
   // What the destination is identified by; none: its own, or a new one where it has none.
   std::optional<DiskIdentity> diskIdentity;
   // Filled by RunDiskClone, in entry order; the only record of a fallback.

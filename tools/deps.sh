@@ -3,7 +3,7 @@
 # Usage: tools/deps.sh native|full
 set -eu
 need=(g++ cmake ninja-build googletest zlib1g-dev python3 nasm
-      fdisk gdisk dosfstools mtools ntfs-3g exfatprogs e2fsprogs sleuthkit)
+      fdisk gdisk dosfstools mtools ntfs-3g exfatprogs e2fsprogs sleuthkit gddrescue)
 if [ "${1:-native}" = full ]; then
   need+=(clang libclang-rt-14-dev
          g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686 libz-mingw-w64-dev

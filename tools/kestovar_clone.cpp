@@ -43,6 +43,7 @@
 #include "engine/plan/partition_number.h"
 #include "engine/copy/clone_result.h"
 #include "engine/disk_clone_run.h"
+#include "engine/fit_setup.h"
 #include "engine/boot/first_boot_loader.h"
 #include "engine/snapshot/live_system_exclusions.h"
 #include "engine/volume/sector_size_evidence.h"
@@ -52,7 +53,13 @@
 #include "os/sim/resources.h"
 #include "resources/boot/first_boot_loader_resources.h"
 #include "resources/texts/text_resources.h"
+#include "common/system/config_manager.h"
+#include "tools/clone/device_disk_list.h"
 #include "tools/clone/disk_list.h"
+#include "tools/clone/fit_view.h"
+#include "tools/clone/loss_json.h"
+#include "tools/clone/loss_report.h"
+#include "tools/clone/rescue_mapfile.h"
 #include "tools/clone/shutdown_notes.h"
 #include "tools/clone/verify_pass.h"
 #include "tools/emulated_dock.h"
@@ -125,9 +132,16 @@ const char kUsage[] =
     "  --destination-fault-map FILE\n"
     "                     faults of DESTINATION in the fault map's form; \"corrupt LBA\"\n"
     "                     lines make writes land damaged without an error\n"
+    "  --fit              fit the layout to DESTINATION: FAT and NTFS partitions grow or\n"
+    "                     shrink in proportion to its size (shrinking only as far as\n"
+    "                     their used data allows), other partitions keep their length,\n"
+    "                     every start on a 1 MiB boundary\n"
     "  --list             list this machine's disks with their partitions, and which\n"
     "                     holds the running system (Linux)\n"
     "  --force-system     allow a DESTINATION on the disk of the running system\n"
+    "  --report FILE      write what the unreadable source sectors hit as JSON to FILE\n"
+    "  --mapfile FILE     write the source's read, unreadable and never read areas to\n"
+    "                     FILE as a rescue mapfile\n"
     "  --help             show this text\n"
     "  --version          show the product and its version\n"
     "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
@@ -142,10 +156,13 @@ struct Options {
   const char* destinationFaultMap = nullptr;
   bool verify = false;
   bool copyDiskId = false;
+  bool fit = false;
   bool dock = false;
   EmulatedChip chip = EmulatedChip::kJm352;
   EmulatedDockFault dockFault = EmulatedDockFault::kNone;
   std::string dockLog;
+  std::string report;
+  std::string mapfile;
   bool yes = false;
   bool list = false;
   bool forceSystem = false;
@@ -182,7 +199,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
     const bool takesValue =
         arg == "--sector-size" || arg == "--fault-map" || arg == "--faults" || arg == "--dock-fault" || arg == "--dock-log" ||
-        arg == "--destination-fault-map";
+        arg == "--destination-fault-map" || arg == "--report" || arg == "--mapfile";
     // The chip is optional: "--dock" alone is the default chip.
     if (arg == "--dock") {
       options.dock = true;
@@ -213,6 +230,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.forceSystem = true;
     } else if (arg == "--verify") {
       options.verify = true;
+    } else if (arg == "--fit") {
+      options.fit = true;
     } else if (arg == "--copy-disk-id") {
       options.copyDiskId = true;
     } else if (arg == "--yes" || arg == "-y") {
@@ -238,6 +257,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
       }
     } else if (arg == "--dock-log") {
       options.dockLog = value;
+    } else if (arg == "--report") {
+      options.report = value;
+    } else if (arg == "--mapfile") {
+      options.mapfile = value;
     } else if (arg == "--fault-map" || arg == "--faults") {
       options.faultMap = argv[i] + (hasValue ? std::strlen(argv[i]) - value.size() : 0);
     } else if (arg == "--destination-fault-map") {
@@ -589,10 +612,19 @@ int main(int argc, char** argv) {
     std::printf("kestovar-clone (%s) %s\n", kProductWord, FormatVersion(kProductVersion));
     return kExitOk;
   }
+#ifdef _WIN32
+  // Windows has no /sys: the device layer finds the disks, as the main program does.
+  BindConfigManager();
+  if (options.list) {
+    PrintDiskList(stdout, ListMachineDisks());
+    return kExitOk;
+  }
+#else
   if (options.list) {
     PrintDiskList(stdout, ListDisks());
     return kExitOk;
   }
+#endif
   const char* sourcePath = options.paths[0];
   const char* destinationPath = options.paths[1];
 
@@ -604,6 +636,14 @@ int main(int argc, char** argv) {
     ~Tables() { ReleaseLanguageTables(); }
   } tables;
 
+#ifdef _WIN32
+  // A disk of the running system or with a mounted volume is no destination.
+  {
+    const std::vector<clListedDisk> machine = ListMachineDisks();
+    if (const clListedDisk* disk = FindListedDisk(machine, destinationPath))
+      if (const std::string why = DestinationRefusal(*disk, options.forceSystem); !why.empty()) return Refuse(why);
+  }
+#endif
   for (const auto& [role, path] : {std::pair{"source", sourcePath}, std::pair{"destination", destinationPath}}) {
     if (const std::string why = NotADisk(role, path); !why.empty()) return Refuse(why);
   }
@@ -677,15 +717,27 @@ int main(int argc, char** argv) {
   }
 
   clPartitionEntryList sourceList, planned;
-  const CloneSetup setup = SetUpClone(*source, *destination, sourceList, planned);
+  FitSetup fit;
+  CloneSetup setup;
+  if (options.fit) {
+    fit = SetUpFitClone(*source, *destination, sourceList, planned, AddLiveSystemExclusions);
+    setup = fit.setup;
+  } else {
+    setup = SetUpClone(*source, *destination, sourceList, planned);
+  }
   if (setup.status == CloneSetupStatus::kNoMemory) {
     std::printf("%s\n", MessageText(kMsgAllocFailed).c_str());
     return kExitFailed;
   }
   PrintLayout("source", sourcePath, sourceList);
   for (const std::string& note : sourceList.layout.notes) std::printf("note: %s.\n", note.c_str());
-  if (setup.status != CloneSetupStatus::kPlanned) return Refuse(RefusalReason(setup.check));
+  if (setup.status != CloneSetupStatus::kPlanned) {
+    if (options.fit && setup.check.refusal == CloneRefusal::kNone)
+      return Refuse(FitRefusalReason(fit, sourceList.layout.bytesPerSector));
+    return Refuse(RefusalReason(setup.check));
+  }
   PrintLayout("destination (planned)", destinationPath, planned);
+  if (options.fit) PrintFitLayout(stdout, sourceList, planned, fit);
   const DiskIdentity identity =
       ChooseDiskIdentity(*source, *destination, sourceList.layout.partitionStyle, options.copyDiskId);
   static const char* const kOrigins[] = {"the destination's own", "copied from the source", "new"};
@@ -702,6 +754,7 @@ int main(int argc, char** argv) {
   clSourceUnwrappingCopier copier(dock ? &dock->List() : nullptr, recordingSource, *source);
   std::unique_ptr<clVerifyPass> verify;
   if (options.verify) verify = std::make_unique<clVerifyPass>(*destination, lookup, dock ? &copier : nullptr);
+  clLossCollector losses(sectorSize);
   clStep overall;
   bool cancelRequested = false;
   ProgressView view;
@@ -726,6 +779,7 @@ int main(int argc, char** argv) {
     run.addExclusions = AddLiveSystemExclusions;
     if (dock) run.directCopier = verify ? verify->Copier() : &copier;
     run.diskIdentity = identity;
+    run.readLossObserver = &losses;
     view.started = Clock::now();
     result = run.RunDiskClone(&overall, &cancelRequested);
     if (result == 0 || result == kMsgCancel) view.Print(nullptr);
@@ -750,6 +804,20 @@ int main(int argc, char** argv) {
   if (dock) ReportDock(*dock, options.dockLog, dockFallbackBytes);
 
   const std::vector<clUnreadableRange> unreadable = recordingSource.UnreadableRanges();
+  // The files are written however the run ended (a partial clone lost what it lost too);
+  // one that cannot be written is said, and the clone's own status stands.
+  const LossReport lossReport = BuildLossReport(losses, unreadable, sourceList, sectorSize);
+  if (!options.report.empty()) {
+    if (std::string why; !WriteLossJson(options.report, lossReport, why)) {
+      std::fprintf(stderr, "kestovar-clone: %s\n", why.c_str());
+    }
+  }
+  if (!options.mapfile.empty()) {
+    if (std::string why; !WriteRescueMapfile(options.mapfile, recordingSource.ReadAreas(), unreadable,
+                                             recordingSource.GetSectorCount(), sectorSize, why)) {
+      std::fprintf(stderr, "kestovar-clone: %s\n", why.c_str());
+    }
+  }
   const auto listUnreadable = [&] {
     if (unreadable.empty()) return;
     std::printf("Unreadable source sectors (written as zeros):\n");
@@ -760,6 +828,7 @@ int main(int argc, char** argv) {
         std::printf("  LBA %" PRIu64 "-%" PRIu64 " (%" PRIu64 " sectors)\n", r.first, r.last, r.last - r.first + 1);
       }
     }
+    PrintLossReport(stdout, lossReport);
   };
 
   if (result == kMsgCancel || (result != 0 && interrupted.load())) {

@@ -4,6 +4,8 @@
 // a failed one-sector read is a sector that arrived as zeros.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "disk/disk_sector.h"
@@ -24,6 +26,7 @@ public:
   std::uint64_t GetSectorCount() override { return inner_.GetSectorCount(); }
   bool ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) override {
     const bool ok = inner_.ReadSectors(lbaLow, lbaHigh, buffer, count);
+    if (ok) AddReadArea((static_cast<std::uint64_t>(lbaHigh) << 32) | lbaLow, count);
     if (!ok && count == 1) {
       // Out of memory here only loses the report line, never the clone.
       try {
@@ -59,9 +62,30 @@ public:
     return ranges;
   }
 
+  // What was read whole, as [first, end) sector ranges, sorted and merged.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ReadAreas() const { return {read_.begin(), read_.end()}; }
+
 private:
+  void AddReadArea(std::uint64_t first, std::uint32_t count) {
+    if (count == 0 || first > UINT64_MAX - count) return;
+    std::uint64_t end = first + count;
+    try {
+      // Merge with every area it touches, so the map stays as small as the read pattern.
+      auto at = read_.upper_bound(first);
+      if (at != read_.begin() && std::prev(at)->second >= first) --at;
+      while (at != read_.end() && at->first <= end) {
+        first = std::min(first, at->first);
+        end = std::max(end, at->second);
+        at = read_.erase(at);
+      }
+      read_.emplace(first, end);
+    } catch (...) {
+    }
+  }
+
   clSectorDisk& inner_;
   std::vector<std::uint64_t> failed_;
+  std::map<std::uint64_t, std::uint64_t> read_;  // first -> end; disjoint, not touching
 };
 
 // The run's disk lookup with the source answered by its recording wrapper.

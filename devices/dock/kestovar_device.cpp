@@ -5,11 +5,10 @@
 #include "devices/dock/kestovar_chip.h"
 #include "devices/dock/kestovar_chip_layout.h"
 #include "devices/dock/bay_identification.h"
+#include "devices/dock/dock_usb_identity.h"
 #include "devices/usb/usb_device.h"
 
 namespace {
-constexpr std::uint16_t kDockVendorId = 0x152D;
-constexpr char kDockManufacturer[] = "Morvane Electronics";
 constexpr std::uint64_t kLba48Limit = std::uint64_t{1} << 48;
 
 clDisk* AsDisk(clSectorDisk* disk) { return dynamic_cast<clDisk*>(disk); }
@@ -189,8 +188,7 @@ std::uint8_t clOstrelJm551KestovarDevice::BayPort(char letter) const {
 
 clUsbDevice* DockUsbDevice(clDisk* disk) {
   clUsbDevice* usb = disk ? AsUsbDevice(disk->GetUsbDevice()) : nullptr;
-  if (!usb || usb->VendorId() != kDockVendorId) return nullptr;
-  if (usb->ProductId() != kChipJm352 && usb->ProductId() != kChipJm551) return nullptr;
+  if (!usb || !IsDockUsbIds(usb->VendorId(), usb->ProductId())) return nullptr;
   return usb->IsManufacturer(kDockManufacturer) ? usb : nullptr;
 }
 

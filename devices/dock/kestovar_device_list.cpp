@@ -60,16 +60,22 @@ void clKestovarDeviceList::OnDiskArrival(clDevice* device) {
 }
 
 void clKestovarDeviceList::DiskArrived(clDisk* disk) {
+  // The maker's driver stands between the program and a disk only where the dock needs
+  // it: every disk that is no member of a recognised dock is opened directly.
+  disk->SetProxyAccess(JoinDock(disk));
+}
+
+bool clKestovarDeviceList::JoinDock(clDisk* disk) {
   if (!systemDisk && host) systemDisk = host->SystemDriveDisk();
-  if (disk == systemDisk || disk->GetSectorCount() == 0) return;
+  if (disk == systemDisk || disk->GetSectorCount() == 0) return false;
   for (auto* dock = FirstDock(); dock; dock = NextDock(dock)) {
     if (!dock->AddDisk(disk, 0)) continue;
     dock->CloseDevice();
     if (dock == masterDevice && host) host->SelectPage();
-    return;
+    return true;
   }
   std::unique_ptr<clCustomKestovarDevice> created = CreateDockDevice(disk);
-  if (!created) return;
+  if (!created) return false;
   clCustomKestovarDevice* dock = created.release();
   AppendChild(dock);
   dock->owner = this;
@@ -77,6 +83,7 @@ void clKestovarDeviceList::DiskArrived(clDisk* disk) {
   changed = true;
   OnChanged();
   if (!masterDevice) SetMasterDevice(dock);
+  return true;
 }
 
 void clKestovarDeviceList::OnDiskRemoval(clDevice* device) {

@@ -71,5 +71,7 @@ public:
 
 private:
   void DiskArrived(clDisk* disk);
+  // The disk joins a dock or founds one; false when it stays outside every dock.
+  bool JoinDock(clDisk* disk);
   void DiskRemoved(clDisk* disk);
 };

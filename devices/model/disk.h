@@ -27,6 +27,9 @@ public:
   virtual clAta* GetAta() { return ata.get(); }
   // Binds the disk to the USB device it hangs on.
   virtual bool AttachUsbDevice(clDevice* usb) { return false; }
+  // Whether the disk is to be reached through the raw-device proxy from now on, as a
+  // member of a recognised dock is; the open handle goes when the way changes.
+  virtual void SetProxyAccess(bool wanted) {}
 
   // The disk sector interface; the generic storage operations are the same functions.
   bool GetGeometry(std::uint32_t& tracksPerCylinderOut, std::uint32_t& sectorsPerTrackOut) override;

@@ -5,6 +5,7 @@
 #include "common/system/os_version.h"
 #include "base/path_format.h"
 #include "devices/scsi/chunked_transfer.h"
+#include "devices/dock/dock_usb_identity.h"
 #include "devices/nt/disk_ioctl_layout.h"
 #include "devices/nt/drive_layout_request.h"
 #include "devices/nt/nt_ata.h"
@@ -73,7 +74,7 @@ void clNtDisk::Probe() {
   auto ntScsi = std::make_unique<clNtDiskScsi>(this);
   clNtDiskScsi* commands = ntScsi.get();
   scsi = std::move(ntScsi);
-  openThroughProxy = !HasVolumeAccess();
+  openThroughProxy = !HasVolumeAccess() && HangsOnDockUsbNode(devInst);
   // The proxy passes requests on untranslated: on 64-bit Windows they must already be in
   // the 64-bit record.
   commands->wideLayout = openThroughProxy && Is64BitWindows();
@@ -102,6 +103,14 @@ void clNtDisk::Probe() {
   }
   writeProtected = !IsWritable();
   CloseDevice();
+}
+
+void clNtDisk::SetProxyAccess(bool wanted) {
+  const bool proxy = wanted && !HasVolumeAccess();
+  if (proxy == openThroughProxy) return;
+  CloseDevice();
+  openThroughProxy = proxy;
+  if (auto* commands = dynamic_cast<clNtScsi*>(scsi.get())) commands->wideLayout = proxy && Is64BitWindows();
 }
 
 bool clNtDisk::IsWritable() {

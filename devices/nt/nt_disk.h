@@ -1,6 +1,7 @@
 #pragma once
 // A physical disk of the NT family, reached by its interface path directly or, for a user
-// who may not open the system volume, through the raw-device proxy driver.
+// who may not open the system volume, through the raw-device proxy driver when the disk
+// is the clone dock's.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,7 +30,12 @@ public:
 
   // Creates the SCSI object, chooses direct or proxy access, reads the SCSI address, the
   // device number, the storage descriptor (bus kind, ATA object) and the write protection.
+  // The proxy is taken only by a user's disk that hangs on a USB device with the dock's
+  // ids: the dock recognition needs it, and the dock list gives it up again for a disk
+  // that does not become a member.
   void Probe() override;
+  // Proxy access when wanted and the process lacks raw access; direct otherwise.
+  void SetProxyAccess(bool wanted) override;
   // The OS device number of the disk, kept as it was when the request fails.
   void UpdateDeviceNumber() override;
   // Removed unless the path still opens (or is refused for access); a disk without a path

@@ -9,7 +9,6 @@
 #include "devices/model/disk.h"
 #include "devices/nt/disk_ioctl_layout.h"
 #include "devices/nt/nt_disk.h"
-#include "devices/nt/proxy_driver.h"
 #include "devices/nt/volume_ioctl_layout.h"
 #include "os/device_io.h"
 #include "os/file.h"
@@ -65,8 +64,8 @@ os::Handle OpenVolumeByName(const char* name) {
   std::string deviceName;
   if (!name || !*name || !FormatBounded(deviceName, kDeviceNameBytes, "\\\\.\\%s", name)) return os::kInvalidHandle;
   if (HasVolumeAccess()) return OpenDirect(deviceName, os::kGenericRead | os::kGenericWrite);
-  os::Handle h = OpenThroughProxy(name);
-  if (h == os::kInvalidHandle) h = OpenDirect(deviceName, os::kGenericRead | os::kGenericWrite);
+  // Never through the raw-device proxy: that is kept for the dock's own disks.
+  os::Handle h = OpenDirect(deviceName, os::kGenericRead | os::kGenericWrite);
   if (h == os::kInvalidHandle) h = OpenDirect(deviceName, os::kGenericRead);
   return h;
 }

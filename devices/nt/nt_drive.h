@@ -10,8 +10,8 @@
 #include "devices/nt/win_drive.h"
 #include "os/handle.h"
 
-// Opens "\\.\" + name with the fallbacks of a user who may not open the system volume:
-// the raw-device proxy, then read/write, then read-only. Invalid when all fail.
+// Opens "\\.\" + name with the fallback of a user who may not open the system volume:
+// read/write, then read-only. Invalid when both fail.
 os::Handle OpenVolumeByName(const char* name);
 // The volume's NT device name (IOCTL_MOUNTDEV_QUERY_DEVICE_NAME); none when not told.
 std::optional<std::string> QueryVolumeDeviceName(os::Handle volume);

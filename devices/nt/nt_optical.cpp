@@ -6,7 +6,6 @@
 #include "devices/scsi/chunked_transfer.h"
 #include "devices/nt/disk_ioctl_layout.h"
 #include "devices/nt/nt_disk.h"
-#include "devices/nt/proxy_driver.h"
 #include "devices/nt/storage_descriptor.h"
 #include "os/device_io.h"
 #include "os/file.h"
@@ -28,18 +27,11 @@ os::Handle clNtOptical::OpenHandle() {
   std::string name;
   if (devicePath.empty() || !scsi || !FormatBounded(name, kDeviceNameBytes, "\\\\.\\%s", devicePath.c_str()))
     return os::kInvalidHandle;
-  openedThroughProxy = false;
-  if (HasVolumeAccess()) {
-    handle_ = OpenDirect(name, os::kGenericRead | os::kGenericWrite);
-  } else {
-    handle_ = OpenThroughProxy(devicePath.c_str());
-    openedThroughProxy = handle_ != os::kInvalidHandle;
-    if (handle_ == os::kInvalidHandle) handle_ = OpenDirect(name, os::kGenericRead | os::kGenericWrite);
-    if (handle_ == os::kInvalidHandle) handle_ = OpenDirect(name, os::kGenericRead);
-  }
-  // The proxy passes requests on untranslated: on 64-bit Windows they must already be in
-  // the 64-bit record.
-  static_cast<clNtScsi*>(scsi.get())->wideLayout = openedThroughProxy && Is64BitWindows();
+  // Never through the raw-device proxy, which is kept for the dock's own disks: the
+  // drive's own handle takes the 32-bit pass-through record.
+  handle_ = OpenDirect(name, os::kGenericRead | os::kGenericWrite);
+  if (handle_ == os::kInvalidHandle && !HasVolumeAccess()) handle_ = OpenDirect(name, os::kGenericRead);
+  static_cast<clNtScsi*>(scsi.get())->wideLayout = false;
   return handle_;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// An optical drive of the NT family, reached by its interface path directly or through
-// the raw-device proxy driver.
+// An optical drive of the NT family, reached by its interface path directly.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +38,6 @@ public:
   // The cached handle, opened first when needed; invalid without path or SCSI object.
   os::Handle OpenHandle();
 
-  bool openedThroughProxy = false;
   std::vector<std::uint8_t> descriptor;  // the storage descriptor; empty when not told
 
 private:

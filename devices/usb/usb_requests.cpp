@@ -4,10 +4,8 @@
 
 #include "base/byte_order.h"
 #include "common/system/config_manager.h"
-#include "common/system/os_version.h"
 #include "base/path_format.h"
 #include "devices/nt/nt_disk.h"
-#include "devices/nt/proxy_driver.h"
 #include "devices/usb/usb_ioctl_layout.h"
 #include "devices/usb/usb_layout.h"
 #include "os/device_io.h"
@@ -56,11 +54,8 @@ std::vector<std::uint8_t> PortHeader(std::uint32_t port) {
 }  // namespace
 
 os::Handle OpenUsbNode(const char* name) {
+  // Never through the raw-device proxy, which is kept for the dock's own disks.
   if (!name || !*name) return os::kInvalidHandle;
-  if (!HasVolumeAccess()) {
-    const os::Handle proxy = OpenThroughProxy(name);
-    if (proxy != os::kInvalidHandle) return proxy;
-  }
   std::string path;
   if (!FormatBounded(path, kDeviceNameBytes, "\\\\.\\%s", name)) return os::kInvalidHandle;
   return os::CreateFileA(path.c_str(), os::kGenericRead, os::kFileShareRead | os::kFileShareWrite, os::kOpenExisting,

@@ -11,8 +11,7 @@
 #include "os/handle.h"
 
 // A controller or hub by name ("HCD0", a root-hub or connection name, an interface path as
-// stored): through the raw-device proxy when the process lacks raw access and the proxy
-// takes it, else opened read-only as "\\.\" + name. Invalid when neither works.
+// stored), opened read-only as "\\.\" + name. Invalid when that fails.
 os::Handle OpenUsbNode(const char* name);
 
 // IOCTL_GET_HCD_DRIVERKEY_NAME and IOCTL_USB_GET_ROOT_HUB_NAME on a controller.

@@ -74,6 +74,7 @@ bool clCustomCloneDiskDriveRead::ReadData(std::uint64_t sector, std::span<std::u
     if (!disk->Read(lba + i, at, 1)) {
       if (disk->IsRemoved()) return false;
       lastUnreadableSector = lba + i;
+      NoteUnreadable(first + i);
       // A failed single read may have left partial data behind.
       std::fill_n(at, bps, std::uint8_t{0});
     }
@@ -110,14 +111,107 @@ bool clCustomCloneDiskDriveRead::ReadRaw(std::uint64_t sector, std::span<std::ui
   // The request fails all the same; the sector that failed it is what the user is told.
   const std::uint64_t lba = partitionStart + sector;
   std::uint32_t at = 0;
+  bool wholeOnly = false;
   if (count > 1) {
     const std::uint32_t bps = geometry.bytesPerSector;  // the request fitted the buffer
     while (at < count && disk->Read(lba + at, buffer.data() + std::size_t{at} * bps, 1)) ++at;
     if (disk->IsRemoved()) return false;
-    if (at == count) at = 0;  // refused only as a whole
+    wholeOnly = at == count;
+    if (wholeOnly) at = 0;
   }
   lastUnreadableSector = lba + at;
+  // A request refused only as a whole lost no sector of its own.
+  if (lossObserver == nullptr || wholeOnly) return false;
+  // The observer is told every sector the request lost, not only the first.
+  NoteUnreadable(sector + at);
+  const std::uint32_t bps = geometry.bytesPerSector;
+  for (std::uint32_t i = at + 1; i < count; ++i) {
+    if (disk->Read(lba + i, buffer.data() + std::size_t{i} * bps, 1)) continue;
+    if (disk->IsRemoved()) return false;
+    NoteUnreadable(sector + i);
+  }
   return false;
+}
+
+void clCustomCloneDiskDriveRead::NoteUnreadable(std::uint64_t sector) {
+  if (lossCapture != nullptr) {
+    try {
+      lossCapture->push_back(sector);
+    } catch (const std::bad_alloc&) {
+      // Out of memory loses a report line, never the clone.
+    }
+    return;
+  }
+  if (lossObserver == nullptr) return;
+  std::u16string_view path;
+  const clReadOwner owner = OwnerOf(sector, path);
+  ReportLoss(sector, 1, owner, path);
+}
+
+clReadOwner clCustomCloneDiskDriveRead::OwnerOf(std::uint64_t sector, std::u16string_view& path) const {
+  path = {};
+  if (readOwner.kind == ReadOwnerKind::kRaw) return readOwner;
+  if (sector == 0 || (fsKind == FS_NTFS && sector + 1 == geometry.totalSectors)) return {ReadOwnerKind::kBootArea};
+  const bool fat = fsKind == FS_FAT12 || fsKind == FS_FAT16 || fsKind == FS_FAT32;
+  if (fat) {
+    const std::uint64_t fatSectors = geometry.SectorsIn(geometry.fatBytes);
+    if (sector < geometry.reservedSectors) return {ReadOwnerKind::kBootArea};
+    if (geometry.fat1Sector != 0 && sector >= geometry.fat1Sector && sector - geometry.fat1Sector < fatSectors) {
+      return {ReadOwnerKind::kFat, 1};
+    }
+    if (geometry.fat2Sector != 0 && sector >= geometry.fat2Sector && sector - geometry.fat2Sector < fatSectors) {
+      return {ReadOwnerKind::kFat, 2};
+    }
+    if (geometry.rootDirSector != 0 && sector >= geometry.rootDirSector &&
+        sector - geometry.rootDirSector < geometry.SectorsIn(geometry.rootDirBytes)) {
+      path = u"\\";
+      return {ReadOwnerKind::kFolder};
+    }
+  }
+  // The MFT is read ahead in large windows for whichever record is wanted: where the
+  // sector lies says whose it was.
+  if (fsKind == FS_NTFS && mftExtents.count() != 0 && geometry.mftRecordBytes != 0 && geometry.bytesPerSector != 0 &&
+      geometry.clusterBytes >= geometry.bytesPerSector) {
+    const std::uint64_t perCluster = geometry.clusterBytes / geometry.bytesPerSector;
+    std::uint64_t fileSector = 0;
+    for (const Extent& e : mftExtents.extents()) {
+      if (e.length > UINT64_MAX / perCluster) break;
+      const std::uint64_t sectors = e.length * perCluster;
+      const std::uint64_t at = e.sparse() ? kNoSector : geometry.ClusterToSector(e.start);
+      if (at != kNoSector && sector >= at && sector - at < sectors) {
+        const std::uint64_t record = (fileSector + (sector - at)) * geometry.bytesPerSector / geometry.mftRecordBytes;
+        if (record < mftRecordCount) return {ReadOwnerKind::kMftRecord, record};
+        break;
+      }
+      if (sectors > UINT64_MAX - fileSector) break;
+      fileSector += sectors;
+    }
+  }
+  switch (readOwner.kind) {
+    case ReadOwnerKind::kFileData:
+    case ReadOwnerKind::kFolder:
+    case ReadOwnerKind::kFolderIndex:
+    case ReadOwnerKind::kMetadata: path = pathBuffer; break;
+    default: break;
+  }
+  return readOwner;
+}
+
+void clCustomCloneDiskDriveRead::ReportLoss(std::uint64_t sector, std::uint32_t count, const clReadOwner& owner,
+                                            std::u16string_view path) {
+  if (lossObserver == nullptr || partitionStart == kUnsetStart || count == 0) return;
+  clReadLoss loss;
+  loss.partitionIndex = lossPartition;
+  loss.lba = partitionStart + sector;
+  loss.count = count;
+  loss.sectorBytes = geometry.bytesPerSector;
+  loss.owner = owner;
+  loss.path = path;
+  lossObserver->OnUnreadable(loss);
+}
+
+void clCustomCloneDiskDriveRead::NameRecord(std::uint64_t record, std::u16string_view path) {
+  if (lossObserver != nullptr) lossObserver->OnRecordNamed(lossPartition, record, path);
 }
 
 void clCloneDiskDriveRead::OnBadSector() {
@@ -128,6 +222,7 @@ void clCloneDiskDriveRead::OnBadSector() {
 
 void clCloneDiskDriveRead::BindSourceEntry(PartitionEntry* entry) {
   sourceEntry = entry;
+  lossPartition = entry != nullptr ? entry->partitionIndex : 0;
   driveLetter = entry != nullptr ? entry->driveLetter : 0;
   waitClean = driveLetter != 0;
 }

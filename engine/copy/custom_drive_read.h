@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/copy/extent_list.h"
+#include "engine/copy/read_loss.h"
 #include "engine/volume/volume_geometry.h"
 
 class clCustomDriveRead {
@@ -32,6 +33,7 @@ public:
   std::u16string pathBuffer;              // full path of the entry being copied, for the caption
   ExtentList mftExtents;                  // NTFS: where the MFT's data lies
   std::uint32_t mftRecordCount = 0;       // NTFS
+  clReadOwner readOwner;                  // what is being read now, set by the strategy
 
 protected:
   clCustomDriveRead() = default;

@@ -4,11 +4,13 @@
 // a progress step.
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/alloc.h"
 #include "engine/copy/extent_list.h"
 #include "engine/copy/progress_step.h"
+#include "engine/copy/read_loss.h"
 #include "engine/volume/volume_geometry.h"
 
 // Data moves in pieces of at most this many bytes.
@@ -25,6 +27,17 @@ public:
   virtual VolumeGeometry* DestinationGeometry() { return nullptr; }
   // Source sectors relative to the data area.
   virtual bool ReadSource(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) { return false; }
+  // ReadSource, with the data-area sectors that arrived as zeros appended to `lost`
+  // instead of being told to the run under the channel's current owner.
+  virtual bool ReadSourceNoting(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count,
+                                std::vector<std::uint64_t>& lost) {
+    return ReadSource(sector, buffer, count);
+  }
+  // Tells the run of count unreadable data-area sectors from `sector` and whose they were.
+  virtual void NoteLoss(std::uint64_t sector, std::uint32_t count, const clReadOwner& owner,
+                        std::u16string_view path) {}
+  // Whether anyone listens to NoteLoss: owners need only be kept then.
+  virtual bool WantsLossOwners() const { return false; }
   // count sectors of the file from sector `offset` of it.
   virtual bool ReadSourceExtents(const ExtentList& extents, std::span<std::uint8_t> buffer, std::uint64_t offset,
                                  std::uint32_t count) {

@@ -30,6 +30,25 @@ bool clDriveKestovarProcess::ReadSource(std::uint64_t sector, std::span<std::uin
   return source && source->ReadData(sector, data, count);
 }
 
+bool clDriveKestovarProcess::ReadSourceNoting(std::uint64_t sector, std::span<std::uint8_t> data, std::uint32_t count,
+                                              std::vector<std::uint64_t>& lost) {
+  if (!source) return false;
+  source->lossCapture = &lost;
+  const bool ok = source->ReadData(sector, data, count);
+  source->lossCapture = nullptr;
+  // The capture holds partition sectors; the caller counts from the data area.
+  const std::uint64_t dataSector = source->geometry.dataSector;
+  std::erase_if(lost, [&](std::uint64_t s) { return s < dataSector; });
+  for (std::uint64_t& s : lost) s -= dataSector;
+  return ok;
+}
+
+void clDriveKestovarProcess::NoteLoss(std::uint64_t sector, std::uint32_t count, const clReadOwner& owner,
+                                      std::u16string_view path) {
+  if (!source || sector > UINT64_MAX - source->geometry.dataSector) return;
+  source->ReportLoss(sector + source->geometry.dataSector, count, owner, path);
+}
+
 bool clDriveKestovarProcess::ReadSourceExtents(const ExtentList& extents, std::span<std::uint8_t> data,
                                                std::uint64_t offset, std::uint32_t count) {
   return source && ReadExtentSectors(*source, extents, data, offset, count);

@@ -25,6 +25,11 @@ public:
   bool ReadSource(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
   bool ReadSourceExtents(const ExtentList& extents, std::span<std::uint8_t> buffer, std::uint64_t offset,
                          std::uint32_t count) override;
+  bool ReadSourceNoting(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count,
+                        std::vector<std::uint64_t>& lost) override;
+  void NoteLoss(std::uint64_t sector, std::uint32_t count, const clReadOwner& owner,
+                std::u16string_view path) override;
+  bool WantsLossOwners() const override { return source && source->lossObserver != nullptr; }
   // Falls back to the channel's cluster write, which never writes the volume's first sector.
   bool WriteDestinationData(std::uint64_t sector, std::span<const std::uint8_t> buffer, std::uint32_t count) override;
   bool WriteDestinationFats(std::span<const std::uint8_t> buffer) override;

@@ -9,18 +9,34 @@
 #include "engine/copy/clone_result.h"
 #include "engine/copy/custom_file_system_drive_process.h"
 
+bool clForwardCopy::SetOwner(const clReadOwner& owner, std::u16string_view path, bool kept) {
+  owner_ = kNoOwner;
+  if (!kept) return true;
+  try {
+    if (owners_.empty() || owners_.back().owner.kind != owner.kind || owners_.back().owner.number != owner.number ||
+        owners_.back().path != path) {
+      if (owners_.size() >= kNoOwner) return true;
+      owners_.push_back({owner, std::u16string(path)});
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  owner_ = static_cast<std::uint32_t>(owners_.size() - 1);
+  return true;
+}
+
 bool clForwardCopy::Add(std::uint64_t from, std::uint64_t to, std::uint64_t bytes) {
   if (bytes == 0) return true;
   try {
     // A piece that continues the previous one on both sides is the same run.
     if (!pieces_.empty()) {
       Piece& last = pieces_.back();
-      if (last.from + last.bytes == from && last.to + last.bytes == to) {
+      if (last.from + last.bytes == from && last.to + last.bytes == to && last.owner == owner_) {
         last.bytes += bytes;
         return true;
       }
     }
-    pieces_.push_back({from, to, bytes});
+    pieces_.push_back({from, to, bytes, owner_});
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -109,6 +125,30 @@ void clForwardCopy::Clear() {
   requests_.shrink_to_fit();
   held_.clear();
   held_.shrink_to_fit();
+  owners_.clear();
+  owners_.shrink_to_fit();
+  lost_.clear();
+  lost_.shrink_to_fit();
+  owner_ = kNoOwner;
+}
+
+void clForwardCopy::NameLosses(clCustomFileSystemDriveProcess& process, const Request& request,
+                               std::uint64_t sectorBytes) {
+  for (const std::uint64_t sector : lost_) {
+    if (sector > UINT64_MAX / sectorBytes) continue;
+    const std::uint64_t byte = sector * sectorBytes;
+    if (byte < request.from || byte - request.from >= request.bytes) continue;
+    const std::uint64_t at = request.at + (byte - request.from);
+    // A cross-linked cluster is lost to every file that holds it.
+    std::uint32_t told = kNoOwner;
+    for (const Held& h : held_) {
+      if (at < h.at || at - h.at >= h.bytes || h.owner == kNoOwner || h.owner >= owners_.size() || h.owner == told) {
+        continue;
+      }
+      told = h.owner;
+      process.NoteLoss(sector, 1, owners_[h.owner].owner, owners_[h.owner].path);
+    }
+  }
 }
 
 bool clForwardCopy::Flush(clCustomFileSystemDriveProcess& process, clStep* step, std::uint8_t* batch) {
@@ -116,10 +156,13 @@ bool clForwardCopy::Flush(clCustomFileSystemDriveProcess& process, clStep* step,
   const std::uint32_t destinationSector = process.DestinationGeometry()->bytesPerSector;
   for (const Request& r : requests_) {
     const auto count = static_cast<std::uint32_t>(r.bytes / sourceSector);
-    if (!process.ReadSource(r.from / sourceSector, {batch + r.at, static_cast<std::size_t>(r.bytes)}, count)) {
+    lost_.clear();
+    if (!process.ReadSourceNoting(r.from / sourceSector, {batch + r.at, static_cast<std::size_t>(r.bytes)}, count,
+                                  lost_)) {
       process.sourceReadFailed = true;
       return false;
     }
+    NameLosses(process, r, sourceSector);
   }
   // Written in destination order, so the gathered writes continue each other.
   std::sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.to < b.to; });
@@ -173,7 +216,7 @@ std::uint32_t clForwardCopy::Copy(clCustomFileSystemDriveProcess& process, clSte
         // holds already is taken from it.
         if (last != nullptr && from >= last->from && from < end && (end - from) / unit != 0) {
           const std::uint64_t take = std::min(p.bytes - done, (end - from) / unit * unit);
-          held_.push_back({p.to + done, take, last->at + (from - last->from)});
+          held_.push_back({p.to + done, take, last->at + (from - last->from), p.owner});
           done += take;
           continue;
         }
@@ -201,7 +244,7 @@ std::uint32_t clForwardCopy::Copy(clCustomFileSystemDriveProcess& process, clSte
         }
         const std::uint64_t take = std::min(p.bytes - done, room / unit * unit);
         last->bytes += take;
-        held_.push_back({p.to + done, take, at});
+        held_.push_back({p.to + done, take, at, p.owner});
         used += take;
         done += take;
       }

@@ -4,10 +4,13 @@
 // which a hard disk pays for with a seek each time. Each piece keeps the destination
 // place the walk gave it, so what the destination holds does not depend on the order.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/copy/extent_list.h"
 #include "engine/copy/progress_step.h"
+#include "engine/copy/read_loss.h"
 #include "engine/volume/volume_geometry.h"
 
 class clCustomFileSystemDriveProcess;
@@ -23,6 +26,10 @@ inline constexpr std::uint64_t kForwardBatchBytes = 0x1000000;
 
 class clForwardCopy {
 public:
+  // The owner of the pieces added from now on, told of the sectors of theirs a read loses;
+  // kept only when `kept` (someone listens), so that a run without a report holds no paths.
+  // false when memory ran out.
+  bool SetOwner(const clReadOwner& owner, std::u16string_view path, bool kept);
   // bytes from data-area byte `from` of the source to data-area byte `to` of the
   // destination, whole sectors on both sides. false when memory ran out.
   bool Add(std::uint64_t from, std::uint64_t to, std::uint64_t bytes);
@@ -51,7 +58,13 @@ private:
     std::uint64_t from;
     std::uint64_t to;
     std::uint64_t bytes;
+    std::uint32_t owner;  // into owners_; kNoOwner when none is kept
   };
+  struct Owner {
+    clReadOwner owner;
+    std::u16string path;
+  };
+  static constexpr std::uint32_t kNoOwner = ~std::uint32_t{0};
   // One source request of a batch: where it starts and where its bytes lie in the batch.
   struct Request {
     std::uint64_t from;
@@ -63,11 +76,18 @@ private:
     std::uint64_t to;
     std::uint64_t bytes;
     std::uint64_t at;
+    std::uint32_t owner;
   };
   std::uint32_t Copy(clCustomFileSystemDriveProcess& process, clStep* step);
   bool Flush(clCustomFileSystemDriveProcess& process, clStep* step, std::uint8_t* batch);
+  // Tells the run of the sectors a request lost, each under the pieces whose bytes it held:
+  // the gaps read along belong to no one here.
+  void NameLosses(clCustomFileSystemDriveProcess& process, const Request& request, std::uint64_t sectorBytes);
 
   std::vector<Piece> pieces_;
   std::vector<Request> requests_;
   std::vector<Held> held_;
+  std::vector<Owner> owners_;
+  std::vector<std::uint64_t> lost_;  // data-area sectors the current request could not read
+  std::uint32_t owner_ = kNoOwner;
 };

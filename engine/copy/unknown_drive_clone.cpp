@@ -63,6 +63,7 @@ std::uint32_t clUnknownDriveClone::Run() {
     return CLONE_NO_MEMORY;
   }
   StartStep(process->step);
+  clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kRaw});
   std::uint32_t result = process->CopyRange(0, 0, PartitionBytes(process->source->geometry));
   if (result == CLONE_OK) {
     if (!process->WriteBoot(process->source->bootSector, 1) || !process->FlushWrites()) {

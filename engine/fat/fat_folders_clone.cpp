@@ -260,7 +260,10 @@ bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Director
   // A directory sector read as zeros would end the directory there and silently drop
   // every readable entry after it; failing lets the run copy the volume sector by sector.
   const std::uint32_t unreadableBefore = source.unreadableReads;
-  if (!ReadExtentData(*process->source, extents, out) || source.unreadableReads != unreadableBefore) return false;
+  {
+    clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kFolder});
+    if (!ReadExtentData(*process->source, extents, out) || source.unreadableReads != unreadableBefore) return false;
+  }
   // A mounted volume may change between the walks: its copy reads every folder again.
   if (process->dryRun && source.DriveLetter() == 0 && out.size() <= kFatFoldersReadBytes - foldersReadBytes) {
     try {
@@ -464,11 +467,15 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyFile(MutableGroup group) {
   const VolumeGeometry& d = process->destination->geometry;
   const std::uint64_t perCluster = d.bytesPerSector == 0 ? 0 : d.clusterBytes / d.bytesPerSector;
   if (!process->CanCopyDirect() && perCluster != 0 && first >= d.firstCluster) {
+    if (!fileData.SetOwner({ReadOwnerKind::kFileData}, process->source->pathBuffer, process->WantsLossOwners())) {
+      return CLONE_NO_MEMORY;
+    }
     queued = fileData.AddFile(process->source->geometry, d, extents, (first - d.firstCluster) * perCluster);
     if (queued == CLONE_NO_MEMORY) return queued;
   }
   std::uint64_t used = clusters;
   if (queued != CLONE_OK) {
+    clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kFileData});
     const CopyFileOutcome copied = process->CopyFileData(extents, first);
     if (copied.result != CLONE_OK) return copied.result;
     used = copied.clustersUsed;

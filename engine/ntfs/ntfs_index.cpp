@@ -45,6 +45,7 @@ std::uint32_t ReadAllocation(clNtfsVolume& volume, const LoadedFile& file, std::
   std::uint32_t r = AttributeExtents(file, ntfs::type::kIndexAllocation, name, volume.geometry().clusterBytes,
                                      volume.VolumeClusters(), extents);
   if (r != NTFS_OK) return r;
+  clReadOwnerScope owner(volume.source.readOwner, {ReadOwnerKind::kFolderIndex, file.number});
   r = ReadMetaData(volume, extents, part->allocatedSize(), part->allocatedSize(), index.allocation);
   if (r != NTFS_OK) return r;
   index.allocation.size = static_cast<std::uint32_t>(part->dataSize());

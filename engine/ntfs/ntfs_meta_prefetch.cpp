@@ -34,8 +34,8 @@ bool MftRanges(const clNtfsVolume& volume, std::vector<SectorRange>& out) {
   return true;
 }
 
-// The index allocations of one record held in the cache, clipped to what the index's data
-// size reaches when the record holds its first part.
+// The index allocations and attribute lists of one record held in the cache, clipped to
+// what the data size reaches when the record holds the first part.
 void IndexRanges(const clNtfsVolume& volume, std::span<std::uint8_t> record, std::uint64_t budgetSectors,
                  std::uint64_t& wanted, std::vector<SectorRange>& out) {
   const VolumeGeometry& g = volume.geometry();
@@ -44,8 +44,11 @@ void IndexRanges(const clNtfsVolume& volume, std::span<std::uint8_t> record, std
   NtfsAttributeWalk walk(record);
   NtfsAttribute a;
   while (walk.Next(a) && wanted < budgetSectors) {
-    if (a.type() != ntfs::type::kIndexAllocation || !a.nonResident() || !a.hasClusters()) continue;
-    if (!a.NameIs(ntfs::kDirectoryIndexName) && !a.NameIs(ntfs::kObjectIdIndexName)) continue;
+    if (!a.nonResident() || !a.hasClusters()) continue;
+    const bool index = a.type() == ntfs::type::kIndexAllocation &&
+                       (a.NameIs(ntfs::kDirectoryIndexName) || a.NameIs(ntfs::kObjectIdIndexName));
+    // Attribute lists too: every load of a file that has one reads it.
+    if (!index && a.type() != ntfs::type::kAttributeList) continue;
     ExtentList runs;
     if (DecodeRunList(a, volume.VolumeClusters(), runs) != NTFS_OK) continue;
     // Later parts carry no data size; the first one says where the read stops.

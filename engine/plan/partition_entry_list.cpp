@@ -103,7 +103,12 @@ bool LoadPlan(clPartitionEntryList& planned, clPartitionEntryList& source) {
   destination.diskNumber = planned.layout.diskNumber;
   destination.bytesPerSector = planned.layout.bytesPerSector;
   destination.totalSectors = planned.layout.totalSectors;
-  if (!PlanDestinationLayout(source.layout, destination) || !planned.Load(std::move(destination))) return false;
+  if (!PlanDestinationLayout(source.layout, destination)) return false;
+  return LoadPlannedLayout(planned, source, std::move(destination));
+}
+
+bool LoadPlannedLayout(clPartitionEntryList& planned, clPartitionEntryList& source, DiskLayout layout) {
+  if (!planned.Load(std::move(layout))) return false;
   for (auto& e : planned.entries) {
     e->linkedSource = nullptr;
     e->fsKind = FS_NONE;

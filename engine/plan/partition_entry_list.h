@@ -45,3 +45,7 @@ public:
 // with the same partitionIndex and pointing at it. False, planned unchanged, when there
 // is no plan (PlanDestinationLayout) or memory runs out.
 bool LoadPlan(clPartitionEntryList& planned, clPartitionEntryList& source);
+// The second half of LoadPlan, for a layout planned elsewhere: planned takes `layout`
+// (which names the destination's disk, sector size and size) and its partitions are
+// linked to the source's by partitionIndex. False, planned unchanged, when memory runs out.
+bool LoadPlannedLayout(clPartitionEntryList& planned, clPartitionEntryList& source, DiskLayout layout);

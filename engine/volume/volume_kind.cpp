@@ -34,6 +34,10 @@ const char16_t* KindName(std::uint8_t kind) {
   }
 }
 
+bool IsRebuiltKind(std::uint8_t kind) {
+  return kind == FS_FAT12 || kind == FS_FAT16 || kind == FS_FAT32 || kind == FS_NTFS;
+}
+
 void IdentifyEntry(PartitionEntry& entry, clSectorDisk* disk, std::span<std::uint8_t> sector) {
   entry.fsKind = FS_NONE;
   if (entry.entryKind != EntryKind::Partition) return;

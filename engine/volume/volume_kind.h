@@ -28,6 +28,8 @@ std::uint8_t IdentifyBootSector(std::span<const std::uint8_t> sector);
 
 // The name shown for a kind: "not formatted", "FAT12", ... and "Unknown" for any other code.
 const char16_t* KindName(std::uint8_t kind);
+// FAT and NTFS volumes are rebuilt from their used data; every other kind is copied raw.
+bool IsRebuiltKind(std::uint8_t kind);
 
 // Sets entry.fsKind: unused areas 0, dynamic-disk and 0xAF partitions by their type byte,
 // any other partition from its first sector, read into `sector` (which must hold one of

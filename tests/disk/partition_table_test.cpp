@@ -243,12 +243,17 @@ TEST(GptHeader, BackupAgreesWhenItMirrorsThePrimary) {
   sig[0] = 'X';
   EXPECT_FALSE(GptHeadersAgree(primary, sig));
 
-  // lastUsable + 1 must not wrap to an array at LBA 0.
+  // A usable range to the end of the numbers leaves no place after it, not even LBA 0.
   auto p = primary, b = backup;
   put64(p, gpt::kLastUsableLba, std::numeric_limits<std::uint64_t>::max());
   put64(b, gpt::kLastUsableLba, std::numeric_limits<std::uint64_t>::max());
   put64(b, gpt::kEntryArrayLba, 0);
   EXPECT_FALSE(GptHeadersAgree(p, b));
+  // Room between the usable range and the backup array is no disagreement.
+  auto early = primary, roomy = backup;
+  put64(early, gpt::kLastUsableLba, 40000);
+  put64(roomy, gpt::kLastUsableLba, 40000);
+  EXPECT_TRUE(GptHeadersAgree(Sealed(early), Sealed(roomy)));
   EXPECT_FALSE(GptHeadersAgree(std::span(primary).first(91), backup));
 }
 

@@ -68,29 +68,6 @@ std::string SystemDeviceNode(const std::string& mountInfo, const std::string& sy
   return {};
 }
 
-// The 11 label characters of a FAT boot sector, blanks at the end dropped; nothing for a
-// volume formatted without one or whose extended fields are missing.
-std::string FatLabel(std::uint8_t kind, const std::vector<std::uint8_t>& sector) {
-  std::size_t sig = 0, at = 0;
-  if (kind == FS_FAT12 || kind == FS_FAT16) {
-    sig = bootsec::kFat1216ExtSig;
-    at = bootsec::kFat1216Label;
-  } else if (kind == FS_FAT32) {
-    sig = bootsec::kFat32ExtSig;
-    at = bootsec::kFat32Label;
-  } else {
-    return {};
-  }
-  if (sector.size() < at + bootsec::kLabelBytes || sector[sig] != bootsec::kExtendedSignature) return {};
-  std::string label(sector.begin() + static_cast<std::ptrdiff_t>(at),
-                    sector.begin() + static_cast<std::ptrdiff_t>(at + bootsec::kLabelBytes));
-  if (label == bootsec::kNoLabel) return {};
-  for (char& c : label)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-  while (!label.empty() && label.back() == ' ') label.pop_back();
-  return label;
-}
-
 void ReadTable(clListedDisk& disk) {
   std::uint32_t sectorBytes = 0;
   if (!clImageDisk::DeviceSectorSize(disk.path, sectorBytes)) sectorBytes = disk.sectorBytes;
@@ -112,7 +89,7 @@ void ReadTable(clListedDisk& disk) {
     partition.start = entry->start;
     partition.length = entry->length;
     partition.kind = entry->fsKind;
-    partition.label = FatLabel(entry->fsKind, sector);
+    partition.label = FatVolumeLabel(entry->fsKind, sector);
     disk.partitions.push_back(std::move(partition));
   }
   image->CloseDevice();
@@ -136,6 +113,27 @@ std::string Size(std::uint64_t bytes) {
 }
 
 }  // namespace
+
+std::string FatVolumeLabel(std::uint8_t kind, const std::vector<std::uint8_t>& sector) {
+  std::size_t sig = 0, at = 0;
+  if (kind == FS_FAT12 || kind == FS_FAT16) {
+    sig = bootsec::kFat1216ExtSig;
+    at = bootsec::kFat1216Label;
+  } else if (kind == FS_FAT32) {
+    sig = bootsec::kFat32ExtSig;
+    at = bootsec::kFat32Label;
+  } else {
+    return {};
+  }
+  if (sector.size() < at + bootsec::kLabelBytes || sector[sig] != bootsec::kExtendedSignature) return {};
+  std::string label(sector.begin() + static_cast<std::ptrdiff_t>(at),
+                    sector.begin() + static_cast<std::ptrdiff_t>(at + bootsec::kLabelBytes));
+  if (label == bootsec::kNoLabel) return {};
+  for (char& c : label)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
 
 std::vector<std::string> ListedDiskNames(const std::string& sysRoot) {
   std::vector<std::string> names;
@@ -202,6 +200,8 @@ void PrintDiskList(std::FILE* out, const std::vector<clListedDisk>& disks) {
     }
     if (!disk.systemMount.empty())
       std::fprintf(out, ", holds the running system (mounted on %s)", disk.systemMount.c_str());
+    for (std::size_t i = 0; i < disk.mounts.size(); ++i)
+      std::fprintf(out, "%s%s", i == 0 ? ", volumes mounted on " : ", ", disk.mounts[i].c_str());
     std::fputc('\n', out);
     if (!disk.fault.empty()) std::fprintf(out, "  table fault: %s\n", disk.fault.c_str());
     for (const clListedPartition& p : disk.partitions) {

@@ -22,6 +22,7 @@ struct clListedDisk {
   std::uint32_t sectorBytes = 0;
   bool usb = false;
   std::string systemMount;      // where the running system is mounted, when this disk holds it
+  std::vector<std::string> mounts;  // where volumes on it are mounted ("E:"); Linux leaves it empty
   bool tableRead = false;       // false when the disk could not be opened for reading
   std::uint8_t style = 0;       // kStyle...
   std::string fault;            // the table's own fault, as read
@@ -40,5 +41,9 @@ std::string SystemMountPointOf(const std::string& path, const std::string& mount
 
 // Every listed disk with its table read through the engine (read-only).
 std::vector<clListedDisk> ListDisks(const std::string& sysRoot = "/sys", const std::string& devRoot = "/dev");
+
+// The 11 label characters of a FAT boot sector, blanks at the end dropped; nothing for a
+// volume formatted without one or whose extended fields are missing.
+std::string FatVolumeLabel(std::uint8_t kind, const std::vector<std::uint8_t>& bootSector);
 
 void PrintDiskList(std::FILE* out, const std::vector<clListedDisk>& disks);

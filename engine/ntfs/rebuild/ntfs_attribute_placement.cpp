@@ -154,10 +154,17 @@ std::uint32_t clNtfsDriveFoldersClone::RelocateAttribute(AttributeSlot& slot) {
     // still rewrite in place, are copied now. The dock copies by itself.
     r = CLONE_BAD_ARGUMENT;
     if (a.type() == ntfs::type::kData && !process->CanCopyDirect()) {
+      if (!fileData.SetOwner({ReadOwnerKind::kFileData}, process->source->pathBuffer, process->WantsLossOwners())) {
+        return CLONE_NO_MEMORY;
+      }
       r = fileData.AddExtents(process->source->geometry, process->destination->geometry, source, destination);
       if (r == CLONE_NO_MEMORY) return r;
     }
-    if (r != CLONE_OK) r = process->CopyByExtents(source, destination);
+    if (r != CLONE_OK) {
+      clReadOwnerScope owner(process->source->readOwner,
+                             {a.type() == ntfs::type::kData ? ReadOwnerKind::kFileData : ReadOwnerKind::kMetadata});
+      r = process->CopyByExtents(source, destination);
+    }
     if (r != CLONE_OK) return r;
   }
   std::uint64_t first = 0;
@@ -272,6 +279,7 @@ std::uint32_t clNtfsDriveFoldersClone::PlaceLogFile(AttributeSlot& slot) {
   // reads only the pages the patch looks at.
   const std::uint64_t wanted = process->dryRun ? std::min<std::uint64_t>(size, ntfs::logfile::kPatchedBytes) : size;
   clNtfsVolume live(volume->source);
+  clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kMetadata});
   r = ReadMetaData(live, extents, wanted, CeilDiv64(wanted, clusterBytes) * clusterBytes, log);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
   if (r == NTFS_INVALID) return CLONE_FORMAT_ERROR;

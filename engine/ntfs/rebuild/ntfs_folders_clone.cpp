@@ -92,7 +92,10 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
   NtfsData bitmap;
   // The bitmap's data is file contents, not captured metadata: it is read live.
   clNtfsVolume live(volume->source);
-  if (r == NTFS_OK) r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
+  if (r == NTFS_OK) {
+    clReadOwnerScope owner(volume->source.readOwner, {ReadOwnerKind::kVolumeBitmap});
+    r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
+  }
   if (r != NTFS_OK) return MapNtfsPrepareResult(r);
   // Bits past the volume's clusters are padding, set by convention; the volume ends where
   // its boot sector says, which is short of the partition's end (a full volume would
@@ -390,10 +393,12 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   r = CopyObjectIdIndex();
   if (r == CLONE_OK) r = FindUnlistedFile();
   if (r != CLONE_OK) return Failed(r);
-  // Nothing after this reads metadata; the data's batch takes the cache's place.
+  // The names in left-out folders are the last metadata read (attribute lists among it);
+  // after them the data's batch takes the cache's place.
+  r = DropNamesInLeftOutFolders();
+  if (r != CLONE_OK) return Failed(r);
   if (!process->dryRun) volume->metaCache.Clear();
   r = fileData.Run(*process, process->step);
   if (r != CLONE_OK) return Failed(r);
-  DropNamesInLeftOutFolders();
   return WriteMetadata();
 }

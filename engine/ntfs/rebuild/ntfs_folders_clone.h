@@ -128,7 +128,9 @@ protected:
   std::uint32_t CopyObjectIdIndex();
 
   // Takes out of every copied record the names it has in folders that were not copied.
-  void DropNamesInLeftOutFolders();
+  std::uint32_t DropNamesInLeftOutFolders();
+  // The same for a file whose attribute list places its names; links is its count.
+  std::uint32_t DropListedNames(std::uint64_t number, std::uint16_t& links);
   std::uint32_t WriteMetadata();
   // After the walk: a base record in use that was neither copied nor left out, whose
   // folder was copied, lost the index entry that names it (an entry pointing elsewhere).

@@ -2,6 +2,8 @@
 // the first time one of its names is met.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "base/arith.h"
 #include "base/byte_order.h"
@@ -30,6 +32,19 @@ struct PartAt {
   std::span<std::uint8_t> bytes;
   NtfsAttribute attribute;
 };
+
+// The path the folder gives a record it cannot be loaded from, for the report of what an
+// unreadable sector hit.
+void NameUnusableRecord(clCloneDiskDriveRead& source, std::uint64_t number, std::u16string_view name,
+                        std::size_t pathEnd) {
+  if (source.lossObserver == nullptr) return;
+  try {
+    std::u16string path(std::u16string_view(source.pathBuffer).substr(0, std::min(pathEnd, source.pathBuffer.size())));
+    path += name;
+    source.NameRecord(number, path);
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 }  // namespace
 
@@ -72,6 +87,7 @@ std::uint32_t clNtfsDriveFoldersClone::CopyIndexEntry(const LoadedFile& director
       const std::u16string& path = process->source->pathBuffer;
       process->NoteFault(DescribeNtfsRecordFault(*process->source, number) + ", listed in the folder " +
                          Utf16ToUtf8(std::u16string_view(path).substr(0, std::min(pathEnd, path.size()))));
+      NameUnusableRecord(*process->source, number, name.name, pathEnd);
     }
     return MapNtfsResult(loaded);
   }
@@ -95,6 +111,7 @@ std::uint32_t clNtfsDriveFoldersClone::CopyIndexEntry(const LoadedFile& director
   std::uint32_t r =
       PlacePathName(pathEnd, shown != nullptr ? *shown : name.name, name.directory(), kNtfsPathChars, end);
   if (r != CLONE_OK) return r;
+  process->source->NameRecord(number, process->source->pathBuffer);
   if (!process->IsIncluded(process->source->pathBuffer.c_str())) {
     SetLeftOut(number);
     return CLONE_OK;

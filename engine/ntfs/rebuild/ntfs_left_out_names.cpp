@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "engine/copy/clone_result.h"
 #include "engine/ntfs/ntfs_attribute.h"
 #include "engine/ntfs/ntfs_file_name.h"
 #include "engine/ntfs/rebuild/ntfs_folders_clone.h"
@@ -16,7 +17,7 @@ constexpr std::uint64_t kFirstUserRecord = 16;
 
 }  // namespace
 
-void clNtfsDriveFoldersClone::DropNamesInLeftOutFolders() {
+std::uint32_t clNtfsDriveFoldersClone::DropNamesInLeftOutFolders() {
   const std::uint32_t recordBytes = process->destination->geometry.mftRecordBytes;
   for (std::uint64_t k = kFirstUserRecord; k < newRecordCount; ++k) {
     if (!RecordCopied(k)) continue;
@@ -25,13 +26,19 @@ void clNtfsDriveFoldersClone::DropNamesInLeftOutFolders() {
     if ((le16(record, ntfs::mft::kFlags) & ntfs::mft::kFlagInUse) == 0) continue;
     if (le64(record, ntfs::mft::kBaseReference) != 0) continue;
     std::uint16_t links = le16(record, ntfs::mft::kLinkCount);
-    // Attributes an attribute list names cannot move without it; such files keep their names.
+    // With an attribute list the names may lie in any of the file's records.
     bool listed = false;
     {
       NtfsAttributeWalk walk(record);
       NtfsAttribute a;
       while (walk.Next(a)) listed = listed || a.type() == ntfs::type::kAttributeList;
-      if (walk.result() != NTFS_OK || listed) continue;
+      if (walk.result() != NTFS_OK) continue;
+    }
+    if (listed) {
+      const std::uint32_t r = DropListedNames(k, links);
+      if (r != CLONE_OK) return r;
+      put16(record, ntfs::mft::kLinkCount, links);
+      continue;
     }
     for (bool dropped = true; dropped;) {
       dropped = false;
@@ -59,4 +66,5 @@ void clNtfsDriveFoldersClone::DropNamesInLeftOutFolders() {
     }
     put16(record, ntfs::mft::kLinkCount, links);
   }
+  return CLONE_OK;
 }

@@ -23,7 +23,7 @@ struct OpenCase {
 
 class OpenTest : public DriveTest, public ::testing::WithParamInterface<OpenCase> {};
 
-TEST_P(OpenTest, FallsBackFromProxyToReadWriteToReadOnly) {
+TEST_P(OpenTest, FallsBackFromReadWriteToReadOnlyNeverThroughTheProxy) {
   const OpenCase& c = GetParam();
   os::sim::SetProxyDriverInstalled(c.proxyInstalled);
   os::sim::SimVolumeParams p = Volume('E', 0, 0, 1 << 20);
@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fallbacks, OpenTest,
     ::testing::Values(
         OpenCase{"Administrator", true, true, os::kDriveFixed, false, {"\\\\.\\E:"}, true, false, true},
-        OpenCase{"UserThroughProxy", false, true, os::kDriveFixed, false, {"\\DosDevices\\E:"}, true, true, true},
+        OpenCase{"UserWithProxyInstalled", false, true, os::kDriveFixed, false, {"\\\\.\\E:", "\\\\.\\E:"}, true, false,
+                 false},
         OpenCase{"UserReadOnly", false, false, os::kDriveFixed, false, {"\\\\.\\E:", "\\\\.\\E:"}, true, false, false},
         OpenCase{"RemovableByPath", true, true, os::kDriveRemovable, true, {"PATH"}, true, false, true},
         OpenCase{"RemovableWithoutPath", true, true, os::kDriveRemovable, false, {}, false, false, false}),

@@ -175,7 +175,7 @@ TEST_F(DriveTest, MediaEventsReachTheOpticalDriveThroughItsVolume) {
 }  // namespace
 
 namespace {
-TEST_F(DriveTest, UserReachesTheDriveThroughTheProxyWithTheWideRecord) {
+TEST_F(DriveTest, AUsersDriveIsOpenedDirectlyNeverThroughTheProxy) {
   os::sim::SimOptical& sim = os::sim::AddSimOptical(OpticalParams());
   os::sim::InsertSimDisc(sim, 99);
   BecomeUser();
@@ -183,14 +183,17 @@ TEST_F(DriveTest, UserReachesTheDriveThroughTheProxyWithTheWideRecord) {
   list.Enumerate();
   clNtOptical* drive = OnlyOptical(list);
   ASSERT_NE(drive, nullptr);
-  EXPECT_TRUE(drive->openedThroughProxy);
-  // The proxy on 64-bit Windows only passes the 64-bit pass-through record on.
-  EXPECT_EQ(drive->capabilities, kCapabilities);
-  EXPECT_EQ(drive->GetSectorCount(), 100u);
-  std::vector<std::uint8_t> block(2048);
-  ASSERT_TRUE(drive->ReadSectors(5, 0, block.data(), 1));
-  EXPECT_EQ(block[100], os::sim::SimDiscByte(5, 100));
-  drive->CloseDevice();
+  // Only an administrator opens the drive: the user's read/write and read-only opens are
+  // both refused, and the proxy is not asked.
+  EXPECT_EQ(drive->OpenHandle(), os::kInvalidHandle);
+  EXPECT_FALSE(static_cast<clNtScsi*>(drive->GetScsi())->wideLayout);
+  EXPECT_EQ(drive->GetSectorCount(), 0u);
+  std::size_t direct = 0;
+  for (const os::sim::OpenRecord& open : os::sim::DeviceOpens()) {
+    EXPECT_NE(open.path, "\\\\.\\ZARARORA");
+    direct += open.path == "\\\\.\\" + sim.disk->DevicePath();
+  }
+  EXPECT_GT(direct, 0u);
   EXPECT_EQ(os::sim::OpenDeviceHandles(), 0u);
 }
 }  // namespace

@@ -1,6 +1,6 @@
 // Finding the disks of the simulated machine: once each, again after a refresh, without a
 // path when it cannot be opened, removed when it is gone, and through the proxy driver
-// for a user who may not open them.
+// for a user who may not open them when they hang on the clone dock's USB device.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +22,12 @@ protected:
     std::vector<clNtDisk*> disks;
     for (clDevice* d = list.FirstDevice(); d; d = list.NextDevice(d)) disks.push_back(static_cast<clNtDisk*>(d));
     return disks;
+  }
+  // A disk hanging on a USB device with the clone dock's ids.
+  os::sim::SimDiskParams DockDiskParams(int n) {
+    os::sim::SimDiskParams params = Params(n);
+    params.parent = os::sim::AddDevNode(os::sim::RootDevNode(), "USB\\VID_152D&PID_2352\\00000" + std::to_string(n));
+    return params;
   }
   clNtDiskList list;
 };
@@ -129,8 +135,8 @@ TEST_F(DiskEnumeration, NothingWhenSetupApiFails) {
   EXPECT_EQ(Disks().size(), 0u);
 }
 
-TEST_F(DiskEnumeration, AUserReachesTheDisksThroughTheProxyInTheWideLayoutOn64BitWindows) {
-  os::sim::SimDisk& a = AddDisk(1, 3000);
+TEST_F(DiskEnumeration, AUserReachesADockDiskThroughTheProxyInTheWideLayoutOn64BitWindows) {
+  os::sim::SimDisk& a = AddDisk(DockDiskParams(1), 3000);
   ASSERT_TRUE(a.image->Write(7, std::vector<std::uint8_t>(512, 0x77).data(), 1));
   BecomeUser();
   list.Enumerate();
@@ -151,10 +157,55 @@ TEST_F(DiskEnumeration, AUserReachesTheDisksThroughTheProxyInTheWideLayoutOn64Bi
   disk->CloseDevice();
   list.Refresh();
   EXPECT_FALSE(disk->removed);
+
+  // Given up again, the proxy is no longer asked and the narrow layout comes back.
+  disk->SetProxyAccess(false);
+  EXPECT_FALSE(disk->openThroughProxy);
+  EXPECT_FALSE(static_cast<clNtScsi*>(disk->GetScsi())->wideLayout);
+  const std::size_t requests = a.requests.size();
+  EXPECT_FALSE(disk->ReadSectors(7, 0, sector.data(), 1));
+  EXPECT_EQ(a.requests.size(), requests);
+  EXPECT_EQ(os::sim::OpenDeviceHandles(), 0u);
+}
+
+TEST_F(DiskEnumeration, AUsersDiskOnAnyOtherNodeIsOpenedDirectly) {
+  struct Case {
+    const char* what;
+    std::string usbId;  // the node the disk hangs on; empty: the root
+  };
+  const Case cases[] = {
+      {"the root", ""},
+      {"another maker's device", "USB\\VID_0781&PID_5567\\0001"},
+      {"the dock maker's other product", "USB\\VID_152D&PID_0578\\0001"},
+      {"a device below one with the dock's ids", "USB\\VID_05E3&PID_0608\\0001"},
+  };
+  for (const Case& c : cases) {
+    os::sim::ResetMachine();
+    RefreshOsDescription();
+    ASSERT_TRUE(BindConfigManager());
+    os::sim::SimDiskParams params = Params(1);
+    if (!c.usbId.empty()) {
+      // The last row's device hangs below a USB device with the dock's ids: only the
+      // nearest USB device counts.
+      os::DevInst above = os::sim::RootDevNode();
+      if (c.usbId.find("05E3") != std::string::npos)
+        above = os::sim::AddDevNode(above, "USB\\VID_152D&PID_2352\\HUB");
+      params.parent = os::sim::AddDevNode(above, c.usbId);
+    }
+    AddDisk(params, 3000);
+    BecomeUser();
+    clNtDiskList disks;
+    disks.Enumerate();
+    ASSERT_EQ(disks.ChildCount(), 1u) << c.what;
+    auto* disk = static_cast<clNtDisk*>(disks.FirstDevice());
+    EXPECT_FALSE(disk->openThroughProxy) << c.what;
+    EXPECT_EQ(disk->GetSectorCount(), 0u) << c.what;
+    for (const os::sim::OpenRecord& open : os::sim::DeviceOpens()) EXPECT_NE(open.path, "\\\\.\\ZARARORA") << c.what;
+  }
 }
 
 TEST_F(DiskEnumeration, OnA32BitWindowsTheProxyTakesTheNarrowLayout) {
-  AddDisk(1, 3000);
+  AddDisk(DockDiskParams(1), 3000);
   os::sim::TheMachine().nativeArchitecture = os::kProcessorArchitectureIntel;
   BecomeUser();
   list.Enumerate();

@@ -137,7 +137,7 @@ TEST_F(ControllerLife, AControllerThatGoesTakesItsTreeAlong) {
   EXPECT_EQ(os::sim::OpenUsbHandles(), 0u);
 }
 
-TEST_F(ControllerLife, WithoutRawAccessTheTreeIsReadThroughTheProxy) {
+TEST_F(ControllerLife, WithoutRawAccessTheTreeIsStillOpenedDirectly) {
   os::sim::SimUsbController& sim = os::sim::AddSimUsbController({});
   os::sim::PlugSimUsbDevice(sim.rootHub, 1, Device(0x0781, 0x5567, "SanDisk", "Cruzer"));
   BecomeUser();
@@ -148,8 +148,8 @@ TEST_F(ControllerLife, WithoutRawAccessTheTreeIsReadThroughTheProxy) {
   EXPECT_STREQ(device->GetProduct(), "Cruzer");
   std::size_t viaProxy = 0, direct = 0;
   for (const auto& open : os::sim::DeviceOpens()) (open.path == "\\\\.\\ZARARORA" ? viaProxy : direct) += open.ok;
-  EXPECT_GT(viaProxy, 0u);
-  EXPECT_EQ(direct, 0u);
+  EXPECT_EQ(viaProxy, 0u);
+  EXPECT_GT(direct, 0u);
   EXPECT_EQ(os::sim::OpenDeviceHandles(), 0u);
 }
 

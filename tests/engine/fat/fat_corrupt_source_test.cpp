@@ -5,6 +5,7 @@
 // destination partition or anything of the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,53 @@ TEST_P(CorruptFatSource, CyclicDirectoryChainIsAReadError) {
   ASSERT_FALSE(runs.empty());
   patch_->SetFat(runs.back().second, runs.front().first);
   EXPECT_EQ(Clone(), CLONE_READ_ERROR);
+}
+
+TEST_P(CorruptFatSource, FolderPastTheLastClusterIsAReadErrorBeforeAnythingIsWritten) {
+  // mkfs.fat rounds the FAT up to whole sectors, so it has entries for clusters past the
+  // data area. With the partition longer than the volume, the first of them has sectors
+  // that read like any other: only the volume's own cluster count tells it is no cluster.
+  const kvtest::FatReport& r = patch_->report();
+  const std::uint64_t fatSectors = patch_->Read(22, 2) != 0 ? patch_->Read(22, 2) : patch_->Read(36, 4);
+  const std::uint64_t fatEntries = fatSectors * 512 * 8 / static_cast<std::uint64_t>(patch_->bits());
+  const auto past = static_cast<std::uint32_t>(r.dataClusters + 2);
+  ASSERT_LT(past, fatEntries) << "the FAT has no entry past the data area";
+  const std::uint64_t pastAt = r.dataStart + (std::uint64_t{past} - 2) * r.clusterBytes;
+  ASSERT_EQ(kvtest::Run("truncate -s " + std::to_string(pastAt + r.clusterBytes + (1 << 20)) + " " +
+                        Quoted(source_.string())),
+            0);
+  // The folder's own first cluster is copied there, so the folder would read as sound.
+  const std::uint32_t folder = patch_->FirstCluster("::/l1");
+  ASSERT_NE(folder, 0u);
+  const std::uint64_t folderAt = r.dataStart + (std::uint64_t{folder} - 2) * r.clusterBytes;
+  ASSERT_EQ(kvtest::Run("dd status=none conv=notrunc bs=512 iflag=skip_bytes,count_bytes oflag=seek_bytes if=" +
+                        Quoted(source_.string()) + " of=" + Quoted(source_.string()) + " skip=" +
+                        std::to_string(folderAt) + " seek=" + std::to_string(pastAt) +
+                        " count=" + std::to_string(r.clusterBytes)),
+            0);
+  const std::optional<std::uint64_t> entry = patch_->FindEntry("::/", "L1         ");
+  ASSERT_TRUE(entry);
+  patch_->SetEntryCluster(*entry, past);
+  patch_->SetFat(past, patch_->EndMark());
+
+  const std::string before = kvtest::FileDigest(source_);
+  FatCloneRig rig(source_, GetParam().bits, work_.path());
+  ASSERT_TRUE(rig.ready);
+  ASSERT_GT(rig.length * 512, pastAt + r.clusterBytes) << "the cluster lies inside the partition";
+  EXPECT_EQ(rig.Clone(), CLONE_READ_ERROR);
+  EXPECT_EQ(rig.prepared, CLONE_READ_ERROR);
+  EXPECT_NE(rig.process.structureFault.find("outside the volume"), std::string::npos) << rig.process.structureFault;
+  EXPECT_TRUE(rig.OutsideUntouched());
+  EXPECT_EQ(kvtest::FileDigest(source_), before);
+  // Refused while preparing: the destination partition still holds only its old content.
+  std::vector<std::uint8_t> sectors(2048 * 512);
+  for (std::uint64_t at = 0; at < rig.length; at += 2048) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(2048, rig.length - at));
+    ASSERT_TRUE(rig.destination->Read(FatCloneRig::kStart + at, sectors.data(), n));
+    ASSERT_TRUE(std::all_of(sectors.begin(), sectors.begin() + std::ptrdiff_t{n} * 512,
+                            [](std::uint8_t b) { return b == FatCloneRig::kOldContent; }))
+        << "written near LBA " << at;
+  }
 }
 
 TEST_P(CorruptFatSource, DirectoryPointingToAnAncestorIsInconsistent) {

@@ -486,13 +486,46 @@ INSTANTIATE_TEST_SUITE_P(
                   Reseal(g);
                 },
                 kBackup},
-        GptCase{"first usable sector not after the array",
+        GptCase{"first usable sector inside the primary array",
                 [](GptImage& g) {
-                  Put64At(&g.primary[40], 40);
-                  Put64At(&g.backup[40], 40);
+                  Put64At(&g.primary[40], 20);
+                  Put64At(&g.backup[40], 20);
                   Reseal(g);
                 },
                 kNeither},
+        GptCase{"usable range ending before it starts",
+                [](GptImage& g) {
+                  Put64At(&g.primary[48], 1000);
+                  Put64At(&g.backup[48], 1000);
+                  Put64At(&g.primary[40], 2048);
+                  Put64At(&g.backup[40], 2048);
+                  Reseal(g);
+                },
+                kNeither, 128, 128, {}},
+        GptCase{"primary's last usable sector on its backup header",
+                [](GptImage& g) {
+                  Put64At(&g.primary[48], 99999);
+                  Reseal(g);
+                },
+                kBackup},
+        GptCase{"primary naming a backup with no room for its array",
+                [](GptImage& g) {
+                  Put64At(&g.primary[32], 99990);
+                  Reseal(g);
+                },
+                kBackup},
+        GptCase{"backup array inside the usable range",
+                [](GptImage& g) {
+                  Put64At(&g.backup[72], 99966);
+                  Reseal(g);
+                },
+                kPrimary},
+        GptCase{"backup array reaching into the backup header",
+                [](GptImage& g) {
+                  Put64At(&g.backup[72], 99968);
+                  Reseal(g);
+                },
+                kPrimary},
         GptCase{"headers of different disks",
                 [](GptImage& g) {
                   g.backup[56] ^= 0xFF;
@@ -506,6 +539,51 @@ INSTANTIATE_TEST_SUITE_P(
                   Reseal(g);
                 },
                 kNeither}));
+
+// Tables with room between their arrays and the usable range, as sfdisk and sgdisk write
+// them for partitions aligned to 1 MiB: both copies are used as they are.
+struct RoomCase {
+  const char* what;
+  std::uint64_t firstUsable, lastUsable, primaryArrayLba, backupArrayLba;
+};
+
+class GptsWithRoom : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(GptsWithRoom, AreReadAsTheyAre) {
+  const RoomCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  constexpr std::uint64_t kTotal = 100000;
+  MemoryDisk disk(kTotal);
+  GptImage g;
+  g.totalSectors = kTotal;
+  g.Lay({{2048, 10239}, {10240, 30000}});
+  for (auto* h : {&g.primary, &g.backup}) {
+    Put64At(&(*h)[40], c.firstUsable);
+    Put64At(&(*h)[48], c.lastUsable);
+  }
+  Put64At(&g.primary[72], c.primaryArrayLba);
+  Put64At(&g.backup[72], c.backupArrayLba);
+  g.backupArrayLba = c.backupArrayLba;
+  g.Seal();
+  g.Store(disk);
+  if (c.primaryArrayLba != 2) g.StoreBytes(disk, c.primaryArrayLba, g.array);
+  const DiskLayout layout = ReadDiskLayout(disk);
+  ASSERT_EQ(layout.partitionStyle, kStyleGpt) << layout.fault;
+  EXPECT_EQ(layout.fault, "");
+  EXPECT_TRUE(layout.notes.empty()) << layout.notes[0];
+  ASSERT_EQ(layout.TableBytes(), 1024u + g.array.size());
+  EXPECT_TRUE(std::equal(g.primary.begin(), g.primary.begin() + 92, layout.table.begin()));
+  EXPECT_TRUE(std::equal(g.backup.begin(), g.backup.begin() + 92, layout.table.begin() + 512));
+  EXPECT_TRUE(std::equal(g.array.begin(), g.array.end(), layout.table.begin() + 1024));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, GptsWithRoom,
+    ::testing::Values(RoomCase{"usable range from the first MiB", 2048, 99966, 2, 99967},
+                      RoomCase{"a few sectors after the array", 40, 99966, 2, 99967},
+                      RoomCase{"room at both ends", 2048, 97951, 2, 99967},
+                      RoomCase{"primary array moved up", 2048, 99966, 100, 99967},
+                      RoomCase{"usable range ending at the last partition", 2048, 30000, 2, 99967}));
 
 TEST(ReadDiskLayout, ProtectiveEntryOfAnyLengthLeadsToTheGpt) {
   // A GPT disk copied onto a larger one keeps the smaller disk's protective length.
