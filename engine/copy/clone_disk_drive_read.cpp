@@ -82,6 +82,13 @@ bool clCustomCloneDiskDriveRead::ReadData(std::uint64_t sector, std::span<std::u
   return true;
 }
 
+bool clCustomCloneDiskDriveRead::ReadQuiet(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+  if (!RangeFits(sector, geometry.dataSector, count, geometry.totalSectors)) return false;
+  const std::uint64_t first = sector + geometry.dataSector;
+  if (!CanTransfer(first, buffer.size(), count)) return false;
+  return disk->Read(partitionStart + first, buffer.data(), count);
+}
+
 bool clCustomCloneDiskDriveRead::OpenBackupBootSector() {
   if (geometry.totalSectors < 2 || !PrepareBootSector()) return false;
   std::vector<std::uint8_t> backup;

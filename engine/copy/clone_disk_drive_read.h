@@ -23,6 +23,8 @@ public:
   bool ReadFat(std::span<std::uint8_t> buffer) override;
   // Unreadable sectors arrive as zeros; fails only on a bad request or a vanished disk.
   bool ReadData(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
+  // ReadData without its tolerance: false for any refused request, counted nowhere.
+  bool ReadQuiet(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count);
   // Counts the refusals of a present disk, so a strategy that fails after one can be told
   // from one that met a corrupt structure.
   bool ReadRaw(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;

@@ -106,6 +106,10 @@ bool clDriveKestovarProcess::ReadSourceMeta(std::uint64_t sector, std::span<std:
   return source && source->ReadData(sector, data, count);
 }
 
+bool clDriveKestovarProcess::PeekSourceMeta(std::uint64_t sector, std::span<std::uint8_t> data, std::uint32_t count) {
+  return source && source->ReadQuiet(sector, data, count);
+}
+
 void clDriveKestovarProcess::AddExclusion(const char16_t* path) {
   exclusions = AppendToMultiString(std::move(exclusions), path);
 }

@@ -50,6 +50,9 @@ public:
   virtual void Report(const char* text, const std::uint8_t* data, std::uint32_t length) {}
   // Source metadata sectors relative to the data area.
   virtual bool ReadSourceMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count);
+  // The same for a read ahead of need: false for a refused request, with nothing counted
+  // or marked, since the read that needs the sectors meets the fault itself.
+  bool PeekSourceMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count);
 
   // Appends path to `exclusions` unless it is there already (ignoring case).
   void AddExclusion(const char16_t* path);

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/alloc.h"
+#include "base/arith.h"
 #include "engine/copy/clone_result.h"
 #include "engine/copy/custom_file_system_drive_process.h"
 
@@ -83,6 +84,36 @@ std::uint32_t clForwardCopy::AddExtents(const VolumeGeometry& s, const VolumeGeo
       }
       if (n == 0) return CLONE_BAD_ARGUMENT;  // an empty extent: no progress to make
     }
+  }
+  return CLONE_OK;
+}
+
+std::uint32_t clForwardCopy::AddFile(const VolumeGeometry& s, const VolumeGeometry& d, const ExtentList& source,
+                                     std::uint64_t toSector) {
+  const std::uint64_t cluster = s.clusterBytes, sector = s.bytesPerSector;
+  // With sectors of other sizes the last one is cut differently on each side.
+  if (sector == 0 || d.bytesPerSector != sector || cluster == 0 || cluster % sector != 0) return CLONE_BAD_ARGUMENT;
+  const std::uint64_t maxClusters = ~std::uint64_t{0} / cluster;
+  if (source.totalClusters > maxClusters || source.byteLength > source.totalClusters * cluster ||
+      toSector > ~std::uint64_t{0} / sector) {
+    return CLONE_BAD_ARGUMENT;
+  }
+  const std::uint64_t bytes = CeilDiv64(source.byteLength, sector) * sector;
+  // Checked whole first, so that a refused file leaves nothing queued.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::uint64_t left = bytes, to = toSector * sector;
+    for (const Extent& e : source.extents()) {
+      if (left == 0) break;
+      if (e.sparse() || e.start < s.firstCluster || e.start - s.firstCluster > maxClusters - e.length) {
+        return CLONE_BAD_ARGUMENT;
+      }
+      const std::uint64_t n = std::min(left, e.length * cluster);
+      if (to > ~std::uint64_t{0} - n) return CLONE_BAD_ARGUMENT;
+      if (pass == 1 && !Add((e.start - s.firstCluster) * cluster, to, n)) return CLONE_NO_MEMORY;
+      to += n;
+      left -= n;
+    }
+    if (left != 0) return CLONE_BAD_ARGUMENT;
   }
   return CLONE_OK;
 }

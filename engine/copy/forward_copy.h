@@ -39,6 +39,13 @@ public:
   // CLONE_NO_MEMORY.
   std::uint32_t AddExtents(const VolumeGeometry& s, const VolumeGeometry& d, const ExtentList& source,
                            const ExtentList& destination);
+  // The file's first byteLength bytes, in whole sectors, to consecutive destination
+  // data-area sectors from toSector, as CopyExtentsTo lays them: CLONE_OK when queued;
+  // CLONE_BAD_ARGUMENT, with nothing queued, when the two sides count in different
+  // sectors or the clusters do not hold the length (the caller then copies it at once);
+  // CLONE_NO_MEMORY.
+  std::uint32_t AddFile(const VolumeGeometry& s, const VolumeGeometry& d, const ExtentList& source,
+                        std::uint64_t toSector);
   // Copies every piece, ascending on the source, and forgets them; a CloneResult. In a dry
   // run nothing is read or written.
   std::uint32_t Run(clCustomFileSystemDriveProcess& process, clStep* step);

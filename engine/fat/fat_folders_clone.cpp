@@ -44,8 +44,20 @@ std::uint32_t clCustomFatDriveFoldersClone::DestinationClusterBytes() const {
   return process->destination->geometry.clusterBytes;
 }
 
+std::uint32_t clCustomFatDriveFoldersClone::Run() {
+  const std::uint32_t r = RunWalk();
+  DropFoldersRead();
+  return r;
+}
+
+void clCustomFatDriveFoldersClone::DropFoldersRead() {
+  foldersRead.clear();
+  foldersReadBytes = 0;
+}
+
 std::uint32_t clCustomFatDriveFoldersClone::Prepare() {
   if (const std::uint32_t bound = CheckBoundChannels(); bound != CLONE_OK) return bound;
+  DropFoldersRead();
   clCloneDiskDriveRead& source = *process->source;
   clFixedDiskDriveWrite& destination = *process->destination;
   FreeTables();
@@ -129,7 +141,9 @@ std::uint32_t clCustomFatDriveFoldersClone::TryLayout(std::uint32_t used) {
     return CLONE_NO_MEMORY;
   }
   if (!FillBootRecord(trial)) return CLONE_BAD_ARGUMENT;
-  return DryWalk();
+  const std::uint32_t walked = DryWalk();
+  if (walked != CLONE_OK) DropFoldersRead();
+  return walked;
 }
 
 std::uint64_t clCustomFatDriveFoldersClone::SourceVolumeSectors() const {
@@ -153,6 +167,7 @@ void clCustomFatDriveFoldersClone::FreeTables() {
   sourceFat.Free();
   destinationFat.Free();
   directoriesSeen.clear();
+  fileData.Clear();
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::ReadSourceFat() {
@@ -224,6 +239,14 @@ bool clCustomFatDriveFoldersClone::ReadDirectory(Group group, Directory& out) {
 bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Directory& out) {
   out.clear();
   const clCloneDiskDriveRead& source = *process->source;
+  if (!process->dryRun) {
+    if (const auto kept = foldersRead.find(first); kept != foldersRead.end()) {
+      out.swap(kept->second);
+      foldersReadBytes -= out.size();
+      foldersRead.erase(kept);
+      return true;
+    }
+  }
   const std::uint32_t clusterBytes = source.geometry.clusterBytes;
   if (clusterBytes == 0) return false;
   ExtentList extents;
@@ -237,8 +260,19 @@ bool clCustomFatDriveFoldersClone::ReadDirectoryAt(std::uint32_t first, Director
   // A directory sector read as zeros would end the directory there and silently drop
   // every readable entry after it; failing lets the run copy the volume sector by sector.
   const std::uint32_t unreadableBefore = source.unreadableReads;
-  clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kFolder});
-  return ReadExtentData(*process->source, extents, out) && source.unreadableReads == unreadableBefore;
+  {
+    clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kFolder});
+    if (!ReadExtentData(*process->source, extents, out) || source.unreadableReads != unreadableBefore) return false;
+  }
+  // A mounted volume may change between the walks: its copy reads every folder again.
+  if (process->dryRun && source.DriveLetter() == 0 && out.size() <= kFatFoldersReadBytes - foldersReadBytes) {
+    try {
+      if (foldersRead.emplace(first, out).second) foldersReadBytes += out.size();
+    } catch (const std::bad_alloc&) {
+      // Kept or not, the copy's walk finds the folder.
+    }
+  }
+  return true;
 }
 
 std::uint32_t clCustomFatDriveFoldersClone::EntrySize(std::span<const std::uint8_t> entries) {
@@ -428,10 +462,25 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyFile(MutableGroup group) {
     return CLONE_WRITE_ERROR;
   }
   const std::uint32_t first = nextCluster;
-  clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kFileData});
-  const CopyFileOutcome copied = process->CopyFileData(extents, first);
-  if (copied.result != CLONE_OK) return copied.result;
-  if (!AllocateClusters(static_cast<std::uint32_t>(copied.clustersUsed))) return CLONE_WRITE_ERROR;
+  // File contents wait for the forward pass after the walk; the dock copies by itself.
+  std::uint32_t queued = CLONE_BAD_ARGUMENT;
+  const VolumeGeometry& d = process->destination->geometry;
+  const std::uint64_t perCluster = d.bytesPerSector == 0 ? 0 : d.clusterBytes / d.bytesPerSector;
+  if (!process->CanCopyDirect() && perCluster != 0 && first >= d.firstCluster) {
+    if (!fileData.SetOwner({ReadOwnerKind::kFileData}, process->source->pathBuffer, process->WantsLossOwners())) {
+      return CLONE_NO_MEMORY;
+    }
+    queued = fileData.AddFile(process->source->geometry, d, extents, (first - d.firstCluster) * perCluster);
+    if (queued == CLONE_NO_MEMORY) return queued;
+  }
+  std::uint64_t used = clusters;
+  if (queued != CLONE_OK) {
+    clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kFileData});
+    const CopyFileOutcome copied = process->CopyFileData(extents, first);
+    if (copied.result != CLONE_OK) return copied.result;
+    used = copied.clustersUsed;
+  }
+  if (!AllocateClusters(static_cast<std::uint32_t>(used))) return CLONE_WRITE_ERROR;
   SetFirstCluster(group, first);
   return CLONE_OK;
 }
@@ -510,6 +559,7 @@ std::uint32_t clCustomFatDriveFoldersClone::CopyDirectory(MutableGroup group, st
 std::uint32_t clCustomFatDriveFoldersClone::Walk() {
   clCloneDiskDriveRead& source = *process->source;
   directoriesSeen.clear();
+  fileData.Clear();
   if (!LoadSourceFat()) return CLONE_READ_ERROR;
   if (!NewDestinationFat()) return CLONE_NO_MEMORY;
   if (const std::uint32_t started = StartPath(kFatPathChars); started != CLONE_OK) return started;
@@ -535,6 +585,7 @@ std::uint32_t clCustomFatDriveFoldersClone::Walk() {
   std::uint32_t result = CopyFilesOf(entries, rootEnd);
   if (result == CLONE_OK) result = CopySubdirectoriesOf(entries, 0, rootEnd);
   if (result == CLONE_OK) result = WriteRootDirectory(built);
+  if (result == CLONE_OK) result = fileData.Run(*process, process->step);
   if (result != CLONE_OK) return result;
   if (!WriteDestinationFat()) return Failed(CLONE_WRITE_ERROR);
   return WriteBootArea();

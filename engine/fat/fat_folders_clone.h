@@ -12,12 +12,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/copy/clone_result.h"
 #include "engine/copy/custom_drive_clone.h"
 #include "engine/copy/extent_list.h"
+#include "engine/copy/forward_copy.h"
 #include "engine/volume/boot_sector_layout.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/fat_table.h"
@@ -30,10 +32,13 @@ struct FatFilterOutcome {
   std::uint32_t length = 0;  // bytes placed in the output
 };
 
+// What the folders kept from the check's walk for the copy's may hold.
+inline constexpr std::uint64_t kFatFoldersReadBytes = 0x800000;
+
 class clCustomFatDriveFoldersClone : public clCustomDriveClone {
 public:
   std::uint32_t Prepare() override;
-  std::uint32_t Run() override { return RunWalk(); }
+  std::uint32_t Run() override;
 
   std::uint32_t nextCluster = 2;  // the next free destination cluster
   FatTable sourceFat;             // the whole source FAT
@@ -124,6 +129,12 @@ protected:
   std::uint32_t lastCluster = 0;               // highest destination cluster the layout holds
   std::unordered_set<std::uint32_t> directoriesSeen;  // source first clusters of every directory met
   std::u16string nameScratch;
+  clForwardCopy fileData;  // the files' contents, copied once the walk is over
+  // Folders the check's walk read, by first cluster, for the copy's walk of a volume that
+  // nothing writes to meanwhile (one mounted nowhere); each is handed over once.
+  std::unordered_map<std::uint32_t, Directory> foldersRead;
+  void DropFoldersRead();
+  std::uint64_t foldersReadBytes = 0;
   // The root's label entry, or kNoLabel without a valid one; the boot record gets it.
   std::array<std::uint8_t, bootsec::kLabelBytes> label{};
 };

@@ -93,6 +93,8 @@ std::uint32_t CheckNtfsShutdown(clSectorDisk& disk, std::uint64_t firstLba, std:
   if (const std::uint32_t r = LoadNtfsGeometry(source.bootSector, source.geometry, &facts); r != NTFS_OK) return r;
   if (const std::uint32_t r = LoadMftExtents(source, facts.mftCluster); r != NTFS_OK) return r;
   clNtfsVolume volume(source);
+  // Three records or so: a window read ahead would be read again by the clone's sweep.
+  volume.mftReadAhead.off = true;
   LoadedFile volumeFile;
   if (const std::uint32_t r = LoadFile(volume, ntfs::kVolumeRecord, volumeFile); r != NTFS_OK) return r;
   const NtfsAttribute* info = FindNamed(volumeFile, ntfs::volinfo::kType, u"");

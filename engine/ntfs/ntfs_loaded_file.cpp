@@ -300,6 +300,8 @@ std::uint32_t FindMft(clCustomDriveRead& source, std::uint64_t mftCluster) {
   const VolumeGeometry& g = source.geometry;
   if (g.bytesPerSector == 0 || g.clusterBytes < g.bytesPerSector || g.mftRecordBytes == 0) return NTFS_INVALID;
   clNtfsVolume volume(source);
+  // A record or two is all this reads; the MFT is swept whole later.
+  volume.mftReadAhead.off = true;
   if (mftCluster >= volume.VolumeClusters()) return NTFS_INVALID;
   // Enough of the MFT to read record 0 at its first cluster.
   if (!source.mftExtents.Allocate(1) ||

@@ -20,7 +20,7 @@ bool Fill(clNtfsVolume& volume, std::uint64_t location, std::uint32_t sectors) {
   ahead.sectors = 0;
   if (!ahead.block) ahead.block = AllocBlock<std::uint8_t>(kMftReadAheadBytes);
   if (!ahead.block || std::uint64_t{sectors} * bps > kMftReadAheadBytes) return false;
-  if (!volume.ReadMeta(location, std::span<std::uint8_t>(ahead.block.get(), std::size_t{sectors} * bps), sectors)) {
+  if (!volume.Read(location, std::span<std::uint8_t>(ahead.block.get(), std::size_t{sectors} * bps), sectors)) {
     ahead.off = true;
     return false;
   }
@@ -53,7 +53,7 @@ bool ReadMftSectors(clNtfsVolume& volume, std::span<std::uint8_t> buffer, std::u
       const std::uint64_t reach = std::min({m.sectors, window, recordSectors > at ? recordSectors - at : 0});
       if (!Holds(ahead, m.location, piece) &&
           (ahead.off || reach <= piece || !Fill(volume, m.location, static_cast<std::uint32_t>(reach)))) {
-        if (!volume.ReadMeta(m.location, out, piece)) return false;
+        if (!volume.Read(m.location, out, piece)) return false;
       } else {
         std::memcpy(out.data(), ahead.block.get() + (m.location - ahead.start) * bps, out.size());
       }

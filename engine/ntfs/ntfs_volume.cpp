@@ -15,6 +15,10 @@ bool clNtfsVolume::ReadMeta(std::uint64_t sector, std::span<std::uint8_t> buffer
   return source.ReadData(sector, buffer, count);
 }
 
+bool clNtfsVolume::Read(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+  return metaCache.Read(sector, buffer, count) || ReadMeta(sector, buffer, count);
+}
+
 std::uint64_t clNtfsVolume::VolumeClusters() const {
   const VolumeGeometry& g = geometry();
   if (g.bytesPerSector == 0 || g.clusterBytes < g.bytesPerSector) return 0;
@@ -23,6 +27,10 @@ std::uint64_t clNtfsVolume::VolumeClusters() const {
 
 bool clNtfsProcessVolume::ReadMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
   return process_.ReadSourceMeta(sector, buffer, count);
+}
+
+bool clNtfsProcessVolume::PeekMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+  return process_.PeekSourceMeta(sector, buffer, count);
 }
 
 bool ReadMetaSectors(clNtfsVolume& volume, const ExtentList& extents, std::span<std::uint8_t> buffer,
@@ -40,7 +48,7 @@ bool ReadMetaSectors(clNtfsVolume& volume, const ExtentList& extents, std::span<
     const std::span<std::uint8_t> at = buffer.subspan(std::size_t{done} * bps, std::size_t{piece} * bps);
     if (m.location == kNoSector) {
       std::fill(at.begin(), at.end(), std::uint8_t{0});
-    } else if (!volume.ReadMeta(m.location, at, piece)) {
+    } else if (!volume.Read(m.location, at, piece)) {
       return false;
     }
     done += piece;

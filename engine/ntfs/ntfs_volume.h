@@ -8,6 +8,7 @@
 #include "base/alloc.h"
 #include "engine/copy/custom_drive_read.h"
 #include "engine/copy/extent_list.h"
+#include "engine/ntfs/ntfs_meta_cache.h"
 #include "engine/ntfs/ntfs_mft_read_ahead.h"
 
 class clDriveKestovarProcess;
@@ -22,6 +23,10 @@ public:
 
   // Sectors relative to the data area (the partition's first sector, for NTFS).
   virtual bool ReadMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count);
+  // The same, answered from the cache when it holds every sector.
+  bool Read(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count);
+  // A read for the cache alone, as clNtfsMetaCache::ReadFn; a volume without one caches nothing.
+  virtual bool PeekMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) { return false; }
 
   const VolumeGeometry& geometry() const { return source.geometry; }
   // Whole clusters inside the partition: no data run may reach past them.
@@ -29,6 +34,7 @@ public:
 
   clCustomDriveRead& source;
   MftReadAhead mftReadAhead;
+  clNtfsMetaCache metaCache;
 };
 
 // Metadata through the process's ReadSourceMeta.
@@ -37,6 +43,7 @@ public:
   clNtfsProcessVolume(clDriveKestovarProcess& process, clCustomDriveRead& source)
       : clNtfsVolume(source), process_(process) {}
   bool ReadMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
+  bool PeekMeta(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
 
 private:
   clDriveKestovarProcess& process_;

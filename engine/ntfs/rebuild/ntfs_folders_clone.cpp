@@ -14,6 +14,7 @@
 #include "engine/ntfs/ntfs_file_name.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_layout.h"
+#include "engine/ntfs/ntfs_meta_prefetch.h"
 #include "engine/ntfs/ntfs_record.h"
 #include "engine/ntfs/ntfs_record_fault.h"
 #include "engine/ntfs/ntfs_result.h"
@@ -139,6 +140,9 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
     return CLONE_NO_MEMORY;
   }
   const VolumeGeometry& s = source.geometry;
+  // The few records read here are read alone: the walks' sweep reads the MFT whole, and a
+  // window read ahead now would be read twice.
+  volume->mftReadAhead.off = true;
   // The MFT goes to one place; when its data continues in extension records (the
   // channel's extents cover every part), each part keeps its VCNs there.
   RecordHolder record0;
@@ -169,11 +173,20 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   if (used > DestinationVolumeClusters()) return CLONE_BAD_ARGUMENT;
   destination.usedClusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(used, 0xFFFFFFFF));
   usedClusters = used;
-  if (const std::uint32_t walked = DryWalk(); walked != CLONE_OK) return walked;
+  if (const std::uint32_t walked = DryWalk(); walked != CLONE_OK) {
+    volume->metaCache.Clear();
+    return walked;
+  }
   if (!destination.InvalidateBootSector()) return CLONE_WRITE_ERROR;
   AddReadTotal(process->step, used * s.clusterBytes);
   AddWriteTotal(process->step, used * d.clusterBytes);
   return CLONE_OK;
+}
+
+std::uint32_t clNtfsDriveFoldersClone::Run() {
+  const std::uint32_t r = RunWalk();
+  if (volume) volume->metaCache.Clear();
+  return r;
 }
 
 std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
@@ -337,6 +350,14 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
     usedClusters = used;
   }
 
+  // Each walk of a mounted source reads a snapshot of its own, so what an earlier walk
+  // cached is not this one's metadata; an image or an idle disk is read once for all.
+  if (process->snapshotInUse) {
+    volume->metaCache.Clear();
+  } else if (volume->metaCache.HeldBytes() == 0) {
+    PrefetchNtfsMetadata(*volume, kMetaCacheBytes);
+  }
+  volume->mftReadAhead.off = false;
   objIdReference = kNoReference;
   depth = 0;
   leftOut.clear();
@@ -372,9 +393,12 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
   r = CopyObjectIdIndex();
   if (r == CLONE_OK) r = FindUnlistedFile();
   if (r != CLONE_OK) return Failed(r);
-  r = fileData.Run(*process, process->step);
-  if (r != CLONE_OK) return Failed(r);
+  // The names in left-out folders are the last metadata read (attribute lists among it);
+  // after them the data's batch takes the cache's place.
   r = DropNamesInLeftOutFolders();
+  if (r != CLONE_OK) return Failed(r);
+  if (!process->dryRun) volume->metaCache.Clear();
+  r = fileData.Run(*process, process->step);
   if (r != CLONE_OK) return Failed(r);
   return WriteMetadata();
 }

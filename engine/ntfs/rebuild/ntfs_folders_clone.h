@@ -36,7 +36,7 @@ public:
   explicit clNtfsDriveFoldersClone(clKestovarProcess* process = nullptr) : clCustomDriveClone(process) {}
 
   std::uint32_t Prepare() override;
-  std::uint32_t Run() override { return RunWalk(); }
+  std::uint32_t Run() override;
 
   // Rebuild state, reset by every walk.
   std::uint64_t nextFreeCluster = 0;

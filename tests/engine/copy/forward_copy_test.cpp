@@ -199,4 +199,55 @@ TEST(ForwardCopy, ADryRunMovesNothingAndAFailedReadIsAReadError) {
   EXPECT_TRUE(p.writes.empty());
 }
 
+// A file given as its clusters and length, laid on consecutive destination sectors as the
+// FAT rebuild packs it: the bytes up to the end of its last sector arrive, nothing after.
+struct FileCase {
+  const char* name;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> clusters;  // (first, count), firstCluster 2
+  std::uint64_t length;
+  std::uint64_t toSector;
+  std::uint32_t destinationSector;  // bytes
+  std::uint32_t result;
+};
+
+class ForwardCopyFiles : public testing::TestWithParam<FileCase> {};
+
+TEST_P(ForwardCopyFiles, TheFileArrivesPackedOrIsRefusedWhole) {
+  const FileCase& c = GetParam();
+  MemoryProcess p(4 * kMiB, c.destinationSector);
+  p.s.firstCluster = p.d.firstCluster = 2;
+  ExtentList file;
+  ASSERT_TRUE(file.Allocate(static_cast<std::uint32_t>(c.clusters.size())));
+  for (const auto& [first, count] : c.clusters) ASSERT_TRUE(file.Add(first, count));
+  file.byteLength = c.length;
+  clForwardCopy copy;
+  ASSERT_EQ(copy.AddFile(p.s, p.d, file, c.toSector), c.result);
+  if (c.result != CLONE_OK) {
+    EXPECT_EQ(copy.Pieces(), 0u);
+    return;
+  }
+  std::vector<std::uint8_t> expected = p.destination;
+  const std::uint64_t whole = (c.length + kSector - 1) / kSector * kSector;
+  std::uint64_t at = c.toSector * kSector, left = whole;
+  for (const auto& [first, count] : c.clusters) {
+    const std::uint64_t n = std::min(left, count * 4096);
+    std::copy_n(p.source.begin() + (first - 2) * 4096, n, expected.begin() + at);
+    at += n;
+    left -= n;
+  }
+  ASSERT_EQ(copy.Run(p, nullptr), CLONE_OK);
+  EXPECT_TRUE(p.destination == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ForwardCopyFiles,
+    testing::Values(
+        FileCase{"OneClusterPartlyUsed", {{12, 1}}, 1000, 64, kSector, CLONE_OK},
+        FileCase{"FragmentsInOrder", {{300, 2}, {40, 3}, {41 + 100, 1}}, 5 * 4096 + 1, 0, kSector, CLONE_OK},
+        FileCase{"LastClusterPartlyUsed", {{20, 3}}, 2 * 4096 + 512, 8, kSector, CLONE_OK},
+        FileCase{"ChainShorterThanTheLength", {{20, 1}}, 4097, 0, kSector, CLONE_BAD_ARGUMENT},
+        FileCase{"ClusterBeforeTheDataArea", {{1, 1}}, 100, 0, kSector, CLONE_BAD_ARGUMENT},
+        FileCase{"OtherDestinationSectors", {{20, 1}}, 100, 0, 4096, CLONE_BAD_ARGUMENT}),
+    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

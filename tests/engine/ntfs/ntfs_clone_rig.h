@@ -39,10 +39,9 @@ struct MemoryCloneOutcome {
   std::u16string unlistedFile;    // the strategy's, when it refused to drop a file
 };
 
-// The clone of a volume image held in memory onto a partition at LBA 64 of a memory disk.
-inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) {
+// The clone of a volume held in a memory disk onto a partition at LBA 64 of another.
+inline MemoryCloneOutcome CloneInMemory(VectorDisk& source) {
   constexpr std::uint64_t kAt = 64;
-  VectorDisk source(image);
   const std::uint64_t length = source.GetSectorCount();
   VectorDisk target(std::vector<std::uint8_t>((kAt * 2 + length) * 512, 0));
   target.writeFirst = kAt;
@@ -71,6 +70,11 @@ inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) 
                          target.data.begin() + static_cast<std::ptrdiff_t>((kAt + length) * 512));
   out.unlistedFile = clone.unlistedFile;
   return out;
+}
+
+inline MemoryCloneOutcome CloneInMemory(const std::vector<std::uint8_t>& image) {
+  VectorDisk source(image);
+  return CloneInMemory(source);
 }
 
 // What the system's checker says of a clone that succeeded: true when the destination

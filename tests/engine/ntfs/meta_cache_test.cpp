@@ -1,0 +1,122 @@
+// The metadata cache: what it is asked to hold is read ascending, in requests that take
+// small gaps along and stop at 4 MiB, within its budget; a refused request is left out; a
+// read is answered only when every sector of it is held.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ntfs/ntfs_meta_cache.h"
+
+namespace {
+
+constexpr std::uint32_t kSector = 512;
+constexpr std::uint64_t kMiBSectors = 0x100000 / kSector;
+
+std::uint8_t ByteAt(std::uint64_t sector, std::uint64_t k) { return static_cast<std::uint8_t>(sector * 31 + k * 7 + 1); }
+
+// A source whose sector s holds ByteAt(s, k) at byte k; logs every request.
+struct Source {
+  std::vector<SectorRange> requests;
+  std::uint64_t refusedSector = ~std::uint64_t{0};
+  bool Read(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+    requests.push_back({sector, count});
+    if (refusedSector >= sector && refusedSector < sector + count) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      for (std::uint32_t k = 0; k < kSector; ++k) buffer[std::size_t{i} * kSector + k] = ByteAt(sector + i, k);
+    }
+    return true;
+  }
+};
+
+struct Case {
+  const char* name;
+  std::vector<SectorRange> ranges;    // as a walk would name them, in any order
+  std::uint64_t budget;                // bytes
+  std::uint64_t refused;               // a sector the source refuses, ~0 for none
+  std::vector<SectorRange> requests;   // what reaches the source, in order
+  std::uint64_t held;                  // bytes held afterwards
+};
+
+constexpr std::uint64_t kNone = ~std::uint64_t{0};
+constexpr std::uint64_t kBig = 0x10000000;
+
+const Case kCases[] = {
+    {"one range", {{100, 8}}, kBig, kNone, {{100, 8}}, 8 * kSector},
+    {"sorted before reading", {{500, 8}, {100, 8}}, kBig, kNone, {{100, 8}, {500, 8}}, 16 * kSector},
+    // 32 KiB is 64 sectors: a gap of 64 is read along, one of 65 is not.
+    {"small gap read along", {{100, 8}, {172, 8}}, kBig, kNone, {{100, 80}}, 80 * kSector},
+    {"larger gap apart", {{100, 8}, {173, 8}}, kBig, kNone, {{100, 8}, {173, 8}}, 16 * kSector},
+    {"overlapping ranges read once", {{100, 16}, {104, 4}, {110, 10}}, kBig, kNone, {{100, 20}}, 20 * kSector},
+    {"long range cut at 4 MiB", {{0, 10 * kMiBSectors}}, kBig, kNone,
+     {{0, 4 * kMiBSectors}, {4 * kMiBSectors, 4 * kMiBSectors}, {8 * kMiBSectors, 2 * kMiBSectors}},
+     10 * kMiBSectors * kSector},
+    {"budget ends the reading", {{0, 4}, {1000, 4}, {2000, 4}}, 6 * kSector, kNone, {{0, 4}, {1000, 2}}, 6 * kSector},
+    {"refused request left out", {{100, 8}, {1000, 8}}, kBig, 1003, {{100, 8}, {1000, 8}}, 8 * kSector},
+};
+
+class MetaCacheCases : public testing::TestWithParam<Case> {};
+
+TEST_P(MetaCacheCases, ReadsAscendingWithinTheBudgetAndAnswersWhatItHolds) {
+  const Case& c = GetParam();
+  Source source;
+  source.refusedSector = c.refused;
+  clNtfsMetaCache cache;
+  ASSERT_TRUE(cache.Fill(c.ranges, kSector, c.budget,
+                         [&](std::uint64_t s, std::span<std::uint8_t> b, std::uint32_t n) { return source.Read(s, b, n); }));
+  ASSERT_EQ(source.requests.size(), c.requests.size());
+  for (std::size_t i = 0; i < c.requests.size(); ++i) {
+    EXPECT_EQ(source.requests[i].sector, c.requests[i].sector) << i;
+    EXPECT_EQ(source.requests[i].count, c.requests[i].count) << i;
+  }
+  EXPECT_EQ(cache.HeldBytes(), c.held);
+  // Every sector a successful request brought is answered with its own bytes, each alone
+  // and all of a request together; the sector before and after is not held.
+  for (const SectorRange& r : c.requests) {
+    const bool refused = c.refused >= r.sector && c.refused < r.sector + r.count;
+    std::vector<std::uint8_t> buffer(r.count * kSector);
+    EXPECT_EQ(cache.Read(r.sector, buffer, static_cast<std::uint32_t>(r.count)), !refused);
+    if (refused) continue;
+    for (std::uint64_t i = 0; i < r.count; ++i) {
+      for (std::uint32_t k = 0; k < kSector; k += 97) ASSERT_EQ(buffer[i * kSector + k], ByteAt(r.sector + i, k));
+    }
+  }
+  std::vector<std::uint8_t> one(kSector);
+  const SectorRange& last = c.requests.back();
+  EXPECT_FALSE(cache.Read(last.sector + last.count, one, 1));
+  if (c.requests.front().sector != 0) EXPECT_FALSE(cache.Read(c.requests.front().sector - 1, one, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fill, MetaCacheCases, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& i) {
+                           std::string n = i.param.name;
+                           for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
+
+TEST(MetaCache, ASecondFillReadsOnlyWhatIsNotHeldAndReadsSpanPieces) {
+  Source source;
+  clNtfsMetaCache cache;
+  const auto read = [&](std::uint64_t s, std::span<std::uint8_t> b, std::uint32_t n) { return source.Read(s, b, n); };
+  ASSERT_TRUE(cache.Fill({{100, 10}}, kSector, kBig, read));
+  // 90-130 overlaps what is held: only 90-100 and 110-130 are read; the gap rule must not
+  // read the held part again.
+  ASSERT_TRUE(cache.Fill({{90, 40}}, kSector, kBig, read));
+  ASSERT_EQ(source.requests.size(), 3u);
+  EXPECT_EQ(source.requests[1].sector, 90u);
+  EXPECT_EQ(source.requests[1].count, 10u);
+  EXPECT_EQ(source.requests[2].sector, 110u);
+  EXPECT_EQ(source.requests[2].count, 20u);
+  std::vector<std::uint8_t> buffer(40 * kSector);
+  ASSERT_TRUE(cache.Read(90, buffer, 40));
+  for (std::uint64_t i = 0; i < 40; ++i) ASSERT_EQ(buffer[i * kSector + 5], ByteAt(90 + i, 5)) << i;
+  EXPECT_FALSE(cache.Read(89, buffer, 2));
+  EXPECT_FALSE(cache.Read(129, buffer, 2));
+  cache.Clear();
+  EXPECT_EQ(cache.HeldBytes(), 0u);
+  EXPECT_FALSE(cache.Read(100, buffer, 1));
+}
+
+}  // namespace
