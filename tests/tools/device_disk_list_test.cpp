@@ -128,14 +128,14 @@ TEST_F(DeviceDiskList, ListsEachDiskWithItsTableMountsAndTheSystemDisk) {
   EXPECT_EQ(FindListedDisk(listed, "\\\\.\\PhysicalDrive9"), nullptr);
 
   // Printed the way the Linux list is, with the letters.
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
+  // A temporary file rather than a memory stream: the Windows C library has none.
+  std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
   PrintDiskList(out, listed);
+  std::string printed;
+  std::rewind(out);
+  for (int c; (c = std::fgetc(out)) != EOF;) printed.push_back(static_cast<char>(c));
   std::fclose(out);
-  const std::string printed(text, size);
-  std::free(text);
   EXPECT_NE(printed.find("\\\\.\\PhysicalDrive0: Internal Disk 0, 32.0 MiB (33554432 bytes), sectors of 512 bytes, "
                          "not USB, MBR, holds the running system (mounted on C:), volumes mounted on C:\n"),
             std::string::npos)
