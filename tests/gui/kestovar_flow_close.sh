@@ -3,9 +3,10 @@
 # emulated dock, and while it copies the program is told to end, once by Exit from the
 # tray icon's menu and once by WM_CLOSE sent to its application window (as the
 # uninstaller sends it): each time the program ends cleanly with exit code 0 and leaves
-# no window behind. The run is held up on purpose: bay B refuses a sector of the last
-# partition, whose write the disk layer retries for seconds, so the request arrives while
-# the run is busy; the run's outcome box must not keep the program from ending.
+# no window behind. The chip takes 25 ms over each command, so the request arrives while
+# the run is busy. Either way the request cancels the run, and a cancelled run still
+# writes the planned partition table before it returns (the program closes only then):
+# the destination's table is the source's afterwards, and the source is unchanged.
 set -u
 exe=$1 state=$2 out=$3 send_close=$4
 # shellcheck source=tests/gui/gui_lib.sh
@@ -31,12 +32,8 @@ exit_from_tray() {
 
 for how in exit close; do
   work=$(mktemp -d "${TMPDIR:-/tmp}/kv-flow-close.XXXXXX")
-  kv_dock "$work"
-  # A bridge without the copy command, so every sector passes through the computer, and
-  # a sector of the last partition that bay B will not take ([bay B] ends the file).
-  sed -i 's/^chip = .*/chip = JM329/' "$work/m.machine"
-  last=$(tail -n 1 "$work/source.parts" | awk '{print $2 + 100}')
-  echo "unwritable = $last" >>"$work/m.machine"
+  kv_dock "$work" --pause 25
+  before=$(sha256sum <"$work/source.img")
   kv_start "$exe" "$work"
   kv_wait_log "$work" "bay B through the computer: "
   kv_tray_double_click
@@ -60,17 +57,26 @@ for how in exit close; do
   done
   [ -n "$begun" ] || gui_fail "the clone did not start copying"
   kv_shot "$main" "$out/run-before-$how.png"
+  # Still running when the request is made: the bar part-filled and no outcome box.
+  [ "$(kv_bar_fill "$out/run-before-$how.png")" -lt 100 ] && [ -z "$(kv_box)" ] ||
+    gui_fail "the run was over before $how could be asked"
   case $how in
     exit) exit_from_tray ;;
     close) wine "$send_close" </dev/null >/dev/null 2>&1 || gui_fail "no running program took the WM_CLOSE" ;;
   esac
-  # The refused write's retries run out first.
+  # The run returns at its next check of the cancel, then the program ends.
   for _ in $(seq 300); do kill -0 "$GUI_PID" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$GUI_PID" 2>/dev/null; then
     import -window root "$work/stuck.png" && cp "$work/stuck.png" "/tmp/app18-stuck-$how.png"
   fi
   gui_finish 0
   [ -z "$(kv_windows)" ] || gui_fail "windows of the program are left after $how"
-  echo "$how during the run: exit code 0, no window left"
+  [ "$(sha256sum <"$work/source.img")" = "$before" ] || gui_fail "the source image changed ($how)"
+  [ -n "$(kv_table "$work/source.img")" ] || gui_fail "sfdisk lists no entries of the source"
+  if [ "$(kv_table "$work/blank.img")" != "$(kv_table "$work/source.img")" ]; then
+    diff <(kv_table "$work/source.img") <(kv_table "$work/blank.img")
+    gui_fail "the run cancelled by $how did not leave the planned table on the destination"
+  fi
+  echo "$how during the run: exit code 0, no window left, the planned table on the destination"
   rm -rf "$work"
 done

@@ -139,3 +139,58 @@ kv_shot() { gui_shot "$1" "$2"; }
 kv_bar_fill() {
   convert "$1" -crop 550x1+193+490 +repage -depth 8 txt:- | awk 'NR > 1 && $3 == "#2B9624" {n++} END {print int(n * 100 / 550)}'
 }
+
+# Further steps of the flows that act during a run:
+#   kv_wait_disk_page WINDOW OUT.png   waits for the disk-to-disk page (a source row with
+#                                 cells and the Start button drawn); its shot in OUT.png
+#   kv_wait_run_writes WORK       waits until the run has written to bay B (the dock's log)
+#   kv_box                        "id width height" of a shown box of the program: any of
+#                                 its windows other than the main form and the tray menu
+#   kv_wait_box [S]               kv_box, once one is shown
+#   kv_box_button BOX first|second|only   a click on a box's button (its buttons sit 29
+#                                 pixels above its bottom: two at the right, one centred)
+#   kv_table IMAGE                the partition table's entries as sfdisk -d lists them,
+#                                 without the image's name (the judge compares these)
+kv_wait_disk_page() {
+  local window=$1 out=$2
+  for _ in $(seq 60); do
+    kv_shot "$window" "$out"
+    python3 "$GUI_DIR/check_shot.py" "$out" --ink 200,237,470,50,0.2 --ink 645,530,95,20 >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  gui_fail "the disk-to-disk page did not show"
+}
+
+kv_wait_run_writes() {
+  for _ in $(seq 300); do
+    grep -qE "bay B through the computer: [0-9]+ bytes read, [1-9][0-9]* bytes written|^copy in the dock: " \
+      "$1/m.machine.log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  gui_fail "the clone did not start copying"
+}
+
+kv_box() { kv_windows | awk '$2 != 761 && !($2 == 116 && $3 == 109) && $2 > 100 {print; exit}'; }
+
+kv_wait_box() {
+  local box
+  for _ in $(seq $((${1:-30} * 10))); do
+    box=$(kv_box)
+    [ -n "$box" ] && { echo "$box"; return 0; }
+    sleep 0.1
+  done
+  gui_fail "no box of the program within ${1:-30} s"
+}
+
+kv_box_button() {
+  local box=$1 which=$2 left top width height dx
+  read -r left top width height < <(gui_geometry "$box")
+  case $which in
+    first) dx=$((width - 200)) ;; second) dx=$((width - 80)) ;; only) dx=$((width / 2)) ;;
+    *) gui_fail "no box button $which" ;;
+  esac
+  xdotool mousemove $((left + dx - 3)) $((top + height - 29)) sleep 0.1 \
+    mousemove $((left + dx)) $((top + height - 29)) sleep 0.2 click 1
+}
+
+kv_table() { PATH=$PATH:/usr/sbin:/sbin sfdisk -d "$1" 2>/dev/null | sed -n 's/^.*img[0-9]* : //p'; }

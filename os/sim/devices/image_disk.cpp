@@ -12,6 +12,7 @@
 #include "disk/mbr_layout.h"
 #include "os/sim/devices/drive_layout_records.h"
 #include "os/sim/devices/image_file.h"
+#include "os/ticks.h"
 
 struct clImageDisk::Impl {
   std::string path;
@@ -122,6 +123,7 @@ std::uint64_t clImageDisk::HeldSectorsChanged() {
 bool clImageDisk::ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) {
   if (count == 0) return true;
   ++readCalls_;
+  if (transferPause_) os::Sleep(transferPause_);
   const std::uint64_t lba = JoinLba(lbaLow, lbaHigh);
   if (faults_.pulledAtLba >= lba && faults_.pulledAtLba - lba < count) faults_.removed = true;
   if (faults_.ReadFails(lba, count)) return false;
@@ -131,6 +133,7 @@ bool clImageDisk::ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void*
 bool clImageDisk::WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer, std::uint32_t count) {
   if (count == 0) return true;
   ++writeCalls_;
+  if (transferPause_) os::Sleep(transferPause_);
   const std::uint64_t lba = JoinLba(lbaLow, lbaHigh);
   if (faults_.WriteFails(lba, count)) return false;
   if (faults_.WriteCorrupts(lba, count)) return TransferCorrupted(lba, buffer, count);

@@ -52,6 +52,8 @@ public:
 
   // The fault map is the test's to change at any time.
   clFaultMap& Faults() { return faults_; }
+  // Every sector request (failing or not) takes this many milliseconds first: a slow disk.
+  void SetTransferPause(std::uint32_t milliseconds) { transferPause_ = milliseconds; }
   // Counters a test can check: sector requests of at least one sector (whether they
   // succeeded or not; layout requests are not counted), and CloseDevice calls.
   std::uint64_t ReadCalls() const { return readCalls_; }
@@ -70,5 +72,6 @@ private:
   std::unique_ptr<Impl> impl_;
   clFaultMap faults_;
   std::int32_t diskNumber_ = -1;
+  std::uint32_t transferPause_ = 0;
   std::uint64_t readCalls_ = 0, writeCalls_ = 0, closeCalls_ = 0, flushCalls_ = 0;
 };

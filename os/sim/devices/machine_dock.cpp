@@ -130,6 +130,7 @@ bool clMachineDock::PlugBay(int bay, bool announce, std::string& why) {
   // keeps such writes in memory, as a disk's cache would until it is pulled.
   if (b.readOnly) image->KeepWritesInMemory();
   image->Faults() = b.faults;
+  image->SetTransferPause(b.transferPause);
   const std::uint64_t sectors = image->GetSectorCount();
   disks_[bay] = &AddSimDisk(BayParams(bay, usb_->node), std::move(image));
   AddBridgeBay(bridge_, *disks_[bay], PortOf(bay));

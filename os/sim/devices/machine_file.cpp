@@ -112,6 +112,9 @@ std::string ApplyBay(const std::string& key, std::string_view value, MachineBay&
   if (key == "max-transfer") return Count32(value, f.maxTransferSectors) ? "" : "expected a sector count";
   if (key == "failing-flush") return Number(value, f.failingFlush) ? "" : "expected a flush number";
   if (key == "pulled-at") return Number(value, f.pulledAtLba) ? "" : "expected a sector";
+  if (key == "transfer-pause")
+    return Count32(value, bay.transferPause) && bay.transferPause <= kMaxTransferPause ? ""
+                                                                                       : "transfer-pause is 0 to 10000";
   return "unknown key " + key + " in a bay";
 }
 }  // namespace

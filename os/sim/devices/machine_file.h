@@ -22,6 +22,9 @@
 //   max-transfer = 0         transfers of more sectors fail (0: no limit)
 //   failing-flush = 0        this flush (counted from 1) and every later one fails
 //   pulled-at = 9000         a read reaching this sector pulls the disk out of the bay
+//   transfer-pause = 0       milliseconds each read or write of the disk takes (at most
+//                            10000): a slow disk, whose run lasts long enough to act in
+//                            even where the chip copies nothing itself
 //
 // Relative paths are taken from the machine file's folder. The commands that plug and
 // unplug while the program runs are read from a file next to it (control_commands.h).
@@ -39,6 +42,7 @@ struct MachineBay {
   std::string image;  // as written; empty: the bay is empty
   bool readOnly = false;
   clFaultMap faults;
+  std::uint32_t transferPause = 0;  // milliseconds, <= kMaxTransferPause
 };
 
 struct MachineDescription {
@@ -51,6 +55,7 @@ struct MachineDescription {
 };
 
 inline constexpr std::uint32_t kMaxCommandPause = 10000;
+inline constexpr std::uint32_t kMaxTransferPause = 10000;
 
 // Longer files are no machine file (a disk image named by mistake) and are refused unread.
 inline constexpr std::uint64_t kMaxMachineFileBytes = 64 * 1024;

@@ -177,6 +177,27 @@ TEST_F(MachineDock, ASlowDockPausesOverEachChipCommand) {
   os::sim::SetSleepSkipping(false);
 }
 
+TEST_F(MachineDock, ASlowDiskPausesOverEachReadAndWriteOfItsBayOnly) {
+  os::sim::SetSleepSkipping(true);
+  os::sim::clMachineDock dock(Machine(std::string(kDock) + "transfer-pause = 30\n"), dir_.path().string(), "", "");
+  std::string why;
+  ASSERT_TRUE(dock.Start(why)) << why;
+  clImageDisk& a = *os::sim::SimDiskAt(0).image;
+  clImageDisk& b = *os::sim::SimDiskAt(1).image;
+  std::vector<std::uint8_t> sector(512);
+  std::uint32_t before = os::TickCount();
+  EXPECT_TRUE(b.ReadSectors(6, 0, sector.data(), 1));
+  EXPECT_TRUE(b.WriteSectors(6, 0, sector.data(), 1));
+  const std::uint32_t slow = os::TickCount() - before;
+  before = os::TickCount();
+  EXPECT_TRUE(a.ReadSectors(6, 0, sector.data(), 1));
+  const std::uint32_t fast = os::TickCount() - before;
+  os::sim::SetSleepSkipping(false);
+  EXPECT_GE(slow, 60u);
+  EXPECT_LT(slow, 90u);
+  EXPECT_LT(fast, 30u);
+}
+
 TEST(MachineArguments, MachineFileFromTheCommandLineOrTheEnvironment) {
   struct Case {
     std::vector<const char*> argv;

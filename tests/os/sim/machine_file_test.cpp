@@ -30,7 +30,8 @@ std::string Describe(const MachineDescription& m) {
     out += " | " + b.image + (b.readOnly ? " ro" : "") + " u=" + Ranges(f.unreadable) + " w=" + Ranges(f.unwritable) +
            " c=" + Ranges(f.corrupted) + " max=" + std::to_string(f.maxTransferSectors) +
            " flush=" + std::to_string(f.failingFlush) +
-           (f.pulledAtLba == ~std::uint64_t{0} ? "" : " pulled=" + std::to_string(f.pulledAtLba));
+           (f.pulledAtLba == ~std::uint64_t{0} ? "" : " pulled=" + std::to_string(f.pulledAtLba)) +
+           (b.transferPause ? " slow=" + std::to_string(b.transferPause) : "");
   }
   return out;
 }
@@ -52,6 +53,8 @@ TEST(MachineFile, GoodFilesGiveTheirMachine) {
        "unwritable = 9\ncorrupt = 1-2,5\nmax-transfer = 128\nfailing-flush = 3\npulled-at = 900\n",
        "plugged JM352 none log= | source.img ro u=2050-2050;4000-4007; w= c= max=0 flush=0 | /dev/sdz u= w=9-9; "
        "c=1-2;5-5; max=128 flush=3 pulled=900"},
+      {"[bay B]\ntransfer-pause = 10000\n",
+       "plugged JM352 none log= |  u= w= c= max=0 flush=0 |  u= w= c= max=0 flush=0 slow=10000"},
       {"[bay A]\nunreadable = 1\nunreadable = 7-8\nimage =\n",
        "plugged JM352 none log= |  u=1-1;7-8; w= c= max=0 flush=0 |  u= w= c= max=0 flush=0"},
       {"[bay A]\nunreadable = 0-18446744073709551615\n",
@@ -92,6 +95,8 @@ TEST(MachineFile, BadFilesNameTheLineAndChangeNothing) {
       {"[bay A]\nfailing-flush = x\n", "line 2: expected a flush number"},
       {"[bay B]\npulled-at =\n", "line 2: expected a sector"},
       {"[bay B]\nread-only = 2\n", "line 2: read-only is yes or no"},
+      {"[bay A]\ntransfer-pause = 10001\n", "line 2: transfer-pause is 0 to 10000"},
+      {"[bay A]\ntransfer-pause = slow\n", "line 2: transfer-pause is 0 to 10000"},
   };
   for (const Case& c : cases) {
     MachineDescription m;
