@@ -218,6 +218,55 @@ std::string Printed(const LossReport& report) {
   return text;
 }
 
+// A dying disk: a million sectors lost one at a time, two files' reads interleaved and
+// sectors no partition holds. The report keeps ranges, never a sector each.
+TEST(LossReport, MillionLostSectorsStayRanges) {
+  constexpr std::uint64_t kHalf = 500000;
+  constexpr std::uint64_t kA = 1000, kB = kA + kHalf;
+  clLossCollector c(512);
+  for (std::uint64_t k = 0; k < kHalf; ++k) {
+    Lose(c, 0, kA + k, 1, {ReadOwnerKind::kFileData}, u"\\a.bin");
+    Lose(c, 0, kB + k, 1, {ReadOwnerKind::kFileData}, u"\\b.bin");
+  }
+  EXPECT_EQ(c.Events().size(), 2u);
+  const std::vector<clUnreadableRange> unreadable = {{kA, kB + kHalf - 1}, {3000000, 3999999}};
+  const LossReport r = BuildLossReport(c, unreadable, Disk({{100, 2000000}}, FS_FAT32), 512);
+  EXPECT_EQ(r.unreadableSectors, 2000000u);
+  ASSERT_EQ(r.partitions.size(), 2u);
+  EXPECT_EQ(Rows(r.partitions[0].lost), (std::vector<Row>{{"raw", "", 3000000, 1000000, 512000000}}));
+  EXPECT_EQ(Rows(r.partitions[1].lost), (std::vector<Row>{{"file", "\\a.bin", kA, kHalf, kHalf * 512},
+                                                          {"file", "\\b.bin", kB, kHalf, kHalf * 512}}));
+  EXPECT_EQ(Printed(r),
+            "What the unreadable sectors hit:\n"
+            "  outside every partition:\n"
+            "    unreadable sectors: 512000000 bytes lost (LBA 3000000-3999999)\n"
+            "  partition 1 (FAT32):\n"
+            "    file \\a.bin: 256000000 bytes lost (LBA 1000-500999)\n"
+            "    file \\b.bin: 256000000 bytes lost (LBA 501000-1000999)\n");
+
+  kvtest::TempDir dir;
+  std::string why;
+  const std::string json = (dir / "report.json").string();
+  ASSERT_TRUE(WriteLossJson(json, r, why)) << why;
+  std::ifstream file(json);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* s : {"\"unreadableSectors\": 2000000",
+                        R"("kind": "file", "path": "\\a.bin", "firstLba": 1000, "sectors": 500000, "bytesLost": 256000000})",
+                        R"("kind": "file", "path": "\\b.bin", "firstLba": 501000, "sectors": 500000, "bytesLost": 256000000})",
+                        R"("kind": "raw", "path": null, "firstLba": 3000000, "sectors": 1000000, "bytesLost": 512000000})"}) {
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\nin\n" << text;
+  }
+
+  const std::string map = (dir / "map").string();
+  ASSERT_TRUE(WriteRescueMapfile(map, {{0, kA}, {kB + kHalf, 3000000}}, unreadable, 4000000, 512, why)) << why;
+  std::uint64_t covered = 0;
+  EXPECT_EQ(ReadMapfile(map, covered),
+            (std::vector<Block>{{0, kA * 512, '+'}, {kA * 512, 2 * kHalf * 512, '-'},
+                                {(kB + kHalf) * 512, (3000000 - kB - kHalf) * 512, '+'},
+                                {3000000ull * 512, 1000000ull * 512, '-'}}));
+  EXPECT_EQ(covered, 4000000ull * 512);
+}
+
 TEST(LossText, OneLinePerOwnerWithItsBytesAndFirstRanges) {
   PartitionLoss rebuilt;
   rebuilt.number = 1;
