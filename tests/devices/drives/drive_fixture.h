@@ -40,6 +40,21 @@ protected:
     return p;
   }
 
+  struct DiskDrives {
+    clNtDiskList* disks;
+    clNtDriveList* drives;
+  };
+  // The disks and their drives in tree (which owns the lists), enumerated and related.
+  static DiskDrives EnumerateDiskDrives(clDeviceTree& tree) {
+    auto* disks = new clNtDiskList();
+    auto* drives = new clNtDriveList();
+    tree.AddList(disks);
+    tree.AddList(drives);
+    tree.EnumerateAll();
+    tree.RelationPass();
+    return {disks, drives};
+  }
+
   static std::size_t CountOf(const std::vector<std::uint32_t>& codes, std::uint32_t code) {
     return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), code));
   }
