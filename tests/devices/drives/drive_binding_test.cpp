@@ -25,7 +25,7 @@ TEST_P(DiskNumberTest, BindsToTheDiskOfItsNumber) {
   os::sim::AddSimVolume(p);
 
   clDeviceTree tree;
-  const auto [disks, drives] = EnumerateDiskDrives(tree);
+  const auto [disks, drives] = EnumerateLists<clNtDiskList, clNtDriveList>(tree);
 
   clDrive* e = drives->FindByLetter('E');
   ASSERT_NE(e, nullptr);
@@ -74,7 +74,7 @@ TEST_F(DriveTest, DriveGoesWithItsDisk) {
   os::sim::AddSimVolume(Volume('E', 1, 0, 512 * 1024));
   os::sim::AddSimVolume(Volume('F', 2, 0, 512 * 1024));
   clDeviceTree tree;
-  const auto [disks, drives] = EnumerateDiskDrives(tree);
+  const auto [disks, drives] = EnumerateLists<clNtDiskList, clNtDriveList>(tree);
   clDrive* e = drives->FindByLetter('E');
   clDrive* f = drives->FindByLetter('F');
   ASSERT_TRUE(e && f && e->GetDisk() && f->GetDisk());
@@ -100,7 +100,7 @@ TEST_F(DriveTest, HeadsComeFromTheBoundDiskElseTheVolume) {
   os::sim::AddSimVolume(p);
   os::sim::AddSimVolume(Volume('F', 7, 0, 512 * 1024));
   clDeviceTree tree;
-  const auto [disks, drives] = EnumerateDiskDrives(tree);
+  const auto [disks, drives] = EnumerateLists<clNtDiskList, clNtDriveList>(tree);
   auto* e = static_cast<clWinDrive*>(drives->FindByLetter('E'));
   auto* f = static_cast<clWinDrive*>(drives->FindByLetter('F'));
   ASSERT_TRUE(e && f && e->GetDisk());
@@ -115,7 +115,7 @@ TEST_F(DriveTest, ReleasingTheDiskFlushesAndClosesItsVolume) {
   AddDisk(1);
   os::sim::AddSimVolume(Volume('E', 1, 0, 512 * 1024));
   clDeviceTree tree;
-  const auto [disks, drives] = EnumerateDiskDrives(tree);
+  const auto [disks, drives] = EnumerateLists<clNtDiskList, clNtDriveList>(tree);
   clDrive* e = drives->FindByLetter('E');
   ASSERT_TRUE(e && e->GetDisk());
   std::vector<std::uint8_t> sector(512);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "devices/model/device_tree.h"
 #include "devices/model/disk.h"
@@ -40,19 +41,14 @@ protected:
     return p;
   }
 
-  struct DiskDrives {
-    clNtDiskList* disks;
-    clNtDriveList* drives;
-  };
-  // The disks and their drives in tree (which owns the lists), enumerated and related.
-  static DiskDrives EnumerateDiskDrives(clDeviceTree& tree) {
-    auto* disks = new clNtDiskList();
-    auto* drives = new clNtDriveList();
-    tree.AddList(disks);
-    tree.AddList(drives);
+  // New lists of the given types in tree (which owns them), enumerated and related.
+  template <typename... Lists>
+  static std::tuple<Lists*...> EnumerateLists(clDeviceTree& tree) {
+    std::tuple<Lists*...> lists{new Lists()...};
+    std::apply([&tree](auto*... list) { (tree.AddList(list), ...); }, lists);
     tree.EnumerateAll();
     tree.RelationPass();
-    return {disks, drives};
+    return lists;
   }
 
   static std::size_t CountOf(const std::vector<std::uint32_t>& codes, std::uint32_t code) {
