@@ -15,7 +15,6 @@
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk_set.h"
 #include "tests/engine/boot/boot_area_fixture.h"
-#include "tests/support/fsck_fat_report.h"
 #include "tests/engine/run/sample_disk.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/system_tool.h"
@@ -93,8 +92,6 @@ protected:
     return kvtest::ExtractSectors(image, start, size, (dir_ / name).string());
   }
 
-  static std::string Tree(const std::string& volume, const char* kind) { return kvtest::VolumeTree(volume, kind); }
-
   static std::string Hash(const std::string& path) { return kvtest::Sha256(path); }
 
   kvtest::TempDir dir_;
@@ -136,24 +133,7 @@ TEST_P(CloneAcceptance, ToolsFindTheSourceOnTheDestination) {
     const std::uint64_t at = c.tablelessStart != 0 ? c.tablelessStart : p.start;
     const std::string from = Extract(source, p.start, p.size, "source_part.img");
     const std::string to = Extract(Destination(), at, p.size, "destination_part.img");
-    int status = -1;
-    if (p.kind.rfind("fat", 0) == 0) {
-      const std::string report = Tool("fsck.fat -n " + Quote(to), &status);
-      EXPECT_EQ(status, 0) << report;
-      EXPECT_TRUE(kvtest::FsckFatSaysOnlyItsSummary(report)) << report;
-      const std::string want = Tree(from, "fat");
-      EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
-      EXPECT_NE(want.find("f Docs/A long file name.txt "), std::string::npos) << want;
-      EXPECT_EQ(Tree(to, "fat"), want);
-    } else if (p.kind == "ntfs") {
-      const std::string report = Tool("ntfsfix -n " + Quote(to), &status);
-      EXPECT_EQ(status, 0) << report;
-      const std::string want = Tree(from, "ntfs");
-      EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
-      EXPECT_EQ(Tree(to, "ntfs"), want);
-    } else {
-      EXPECT_EQ(Hash(to), Hash(from)) << "copied sector by sector";
-    }
+    kvtest::ExpectSoundCopy(from, to, p.kind);
   }
 }
 

@@ -93,8 +93,6 @@ protected:
     return kvtest::ExtractSectors(image, start, size, (dir_ / name).string());
   }
 
-  static std::string Tree(const std::string& volume, const char* kind) { return kvtest::VolumeTree(volume, kind); }
-
   static std::string Hash(const std::string& path) { return kvtest::Sha256(path); }
 
   kvtest::TempDir dir_;
@@ -169,22 +167,7 @@ TEST_P(ReadFaultClone, OnlyTheLostSectorIsLost) {
       EXPECT_TRUE(kvtest::ReadFileBytes(to) == want) << "copied sector by sector";
       continue;
     }
-    int checked = -1;
-    if (p.kind.rfind("fat", 0) == 0) {
-      const std::string report = Tool("fsck.fat -n " + Quote(to), &checked);
-      EXPECT_EQ(checked, 0) << report;
-      const std::string want = Tree(from, "fat");
-      EXPECT_NE(want.find("f Docs/A long file name.txt "), std::string::npos) << want;
-      EXPECT_EQ(Tree(to, "fat"), want);
-    } else if (p.kind == "ntfs") {
-      const std::string report = Tool("ntfsfix -n " + Quote(to), &checked);
-      EXPECT_EQ(checked, 0) << report;
-      const std::string want = Tree(from, "ntfs");
-      EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
-      EXPECT_EQ(Tree(to, "ntfs"), want);
-    } else {
-      EXPECT_EQ(Hash(to), Hash(from)) << "copied sector by sector";
-    }
+    kvtest::ExpectSoundCopy(from, to, p.kind);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fsck_fat_report.h"
 #include "tests/support/partition_dump.h"
 #include "tests/support/system_tool.h"
 
@@ -48,5 +49,29 @@ inline std::string VolumeTree(const std::string& volume, const char* kind) {
 }
 
 inline std::string Sha256(const std::string& path) { return Tool("sha256sum < " + Quote(path)); }
+
+// The copy `to` of a sample partition `from` of the kind make_sample_disks.sh names, as the
+// system's tools judge it: a FAT or NTFS volume clean and holding the same files as the
+// source (the samples' own among them), any other partition byte for byte.
+inline void ExpectSoundCopy(const std::string& from, const std::string& to, const std::string& kind) {
+  int status = -1;
+  if (kind.rfind("fat", 0) == 0) {
+    const std::string report = Tool("fsck.fat -n " + Quote(to), &status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_TRUE(FsckFatSaysOnlyItsSummary(report)) << report;
+    const std::string want = VolumeTree(from, "fat");
+    EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
+    EXPECT_NE(want.find("f Docs/A long file name.txt "), std::string::npos) << want;
+    EXPECT_EQ(VolumeTree(to, "fat"), want);
+  } else if (kind == "ntfs") {
+    const std::string report = Tool("ntfsfix -n " + Quote(to), &status);
+    EXPECT_EQ(status, 0) << report;
+    const std::string want = VolumeTree(from, "ntfs");
+    EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
+    EXPECT_EQ(VolumeTree(to, "ntfs"), want);
+  } else {
+    EXPECT_EQ(Sha256(to), Sha256(from)) << "copied sector by sector";
+  }
+}
 
 }  // namespace kvtest
