@@ -26,14 +26,9 @@ public:
   std::uint64_t GetSectorCount() override { return inner_.GetSectorCount(); }
   bool ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) override {
     const bool ok = inner_.ReadSectors(lbaLow, lbaHigh, buffer, count);
-    if (ok) AddReadArea((static_cast<std::uint64_t>(lbaHigh) << 32) | lbaLow, count);
-    if (!ok && count == 1) {
-      // Out of memory here only loses the report line, never the clone.
-      try {
-        failed_.push_back((static_cast<std::uint64_t>(lbaHigh) << 32) | lbaLow);
-      } catch (...) {
-      }
-    }
+    const std::uint64_t lba = (static_cast<std::uint64_t>(lbaHigh) << 32) | lbaLow;
+    if (ok) AddArea(read_, lba, count);
+    if (!ok && count == 1) AddArea(failed_, lba, 1);
     return ok;
   }
   // The source is never written: a write reaching it is refused.
@@ -48,17 +43,8 @@ public:
 
   // The failed sectors, sorted, each sector once, neighbours merged into one range.
   std::vector<clUnreadableRange> UnreadableRanges() const {
-    std::vector<std::uint64_t> lbas = failed_;
-    std::sort(lbas.begin(), lbas.end());
-    lbas.erase(std::unique(lbas.begin(), lbas.end()), lbas.end());
     std::vector<clUnreadableRange> ranges;
-    for (const std::uint64_t lba : lbas) {
-      if (!ranges.empty() && ranges.back().last + 1 == lba) {
-        ranges.back().last = lba;
-      } else {
-        ranges.push_back({lba, lba});
-      }
-    }
+    for (const auto& [first, end] : failed_) ranges.push_back({first, end - 1});
     return ranges;
   }
 
@@ -66,26 +52,29 @@ public:
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ReadAreas() const { return {read_.begin(), read_.end()}; }
 
 private:
-  void AddReadArea(std::uint64_t first, std::uint32_t count) {
+  // Out of memory here only loses the report line, never the clone.
+  static void AddArea(std::map<std::uint64_t, std::uint64_t>& areas, std::uint64_t first, std::uint32_t count) {
     if (count == 0 || first > UINT64_MAX - count) return;
     std::uint64_t end = first + count;
     try {
-      // Merge with every area it touches, so the map stays as small as the read pattern.
-      auto at = read_.upper_bound(first);
-      if (at != read_.begin() && std::prev(at)->second >= first) --at;
-      while (at != read_.end() && at->first <= end) {
+      // Merge with every area it touches, so the map stays as small as the read pattern:
+      // a dying disk fails millions of sectors one by one.
+      auto at = areas.upper_bound(first);
+      if (at != areas.begin() && std::prev(at)->second >= first) --at;
+      while (at != areas.end() && at->first <= end) {
         first = std::min(first, at->first);
         end = std::max(end, at->second);
-        at = read_.erase(at);
+        at = areas.erase(at);
       }
-      read_.emplace(first, end);
+      areas.emplace(first, end);
     } catch (...) {
     }
   }
 
   clSectorDisk& inner_;
-  std::vector<std::uint64_t> failed_;
-  std::map<std::uint64_t, std::uint64_t> read_;  // first -> end; disjoint, not touching
+  // first -> end sectors; disjoint, not touching.
+  std::map<std::uint64_t, std::uint64_t> failed_;
+  std::map<std::uint64_t, std::uint64_t> read_;
 };
 
 // The run's disk lookup with the source answered by its recording wrapper.

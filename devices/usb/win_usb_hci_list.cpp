@@ -281,13 +281,7 @@ void clWinUsbHciList::Enumerate() {
   ControllersByName();
   ControllersByInterface();
   RootHubs();
-  for (std::int64_t before = -1;;) {
-    const std::uint32_t unplaced = HubsByInterface();
-    if (unplaced == 0 || unplaced == before) break;
-    before = unplaced;
-  }
-  DevicesByInterface();
-  WalkPorts();
+  HubsAndDevices();
 }
 
 void clWinUsbHciList::Refresh() {
@@ -302,6 +296,10 @@ void clWinUsbHciList::Refresh() {
     if (!controller || controller->removed) continue;
     if (clUsbHub* hub = controller->GetRootHub(); hub && !hub->removed) hub->RefreshPorts();
   }
+  HubsAndDevices();
+}
+
+void clWinUsbHciList::HubsAndDevices() {
   for (std::int64_t before = -1;;) {
     const std::uint32_t unplaced = HubsByInterface();
     if (unplaced == 0 || unplaced == before) break;

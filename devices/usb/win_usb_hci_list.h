@@ -37,6 +37,8 @@ private:
   std::uint32_t HubsByInterface();
   void DevicesByInterface();
   void WalkPorts();
+  // Hubs round by round until a round places none more, then the devices and the ports.
+  void HubsAndDevices();
   void WalkHub(clWinUsbHub* hub, int depth);
   // The port of parent whose connection driver key is key; none when no port has it.
   clUsbPort* PortWithDriverKey(clWinUsbHub* parent, const std::string& key);

@@ -17,27 +17,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-void ReadTable(clDisk& source, clListedDisk& disk) {
-  clPartitionEntryList list;
-  if (!list.Load(ReadDiskLayout(source))) return;
-  disk.tableRead = true;
-  disk.sectorBytes = list.layout.bytesPerSector;
-  disk.style = list.layout.partitionStyle;
-  disk.fault = list.layout.fault;
-  std::vector<std::uint8_t> sector(list.layout.bytesPerSector);
-  for (const auto& entry : list.entries) {
-    if (entry->entryKind != EntryKind::Partition) continue;
-    std::fill(sector.begin(), sector.end(), 0);
-    IdentifyEntry(*entry, &source, sector);
-    clListedPartition partition;
-    partition.number = SystemPartitionNumber(list.layout, entry->partitionIndex);
-    partition.start = entry->start;
-    partition.length = entry->length;
-    partition.kind = entry->fsKind;
-    partition.label = FatVolumeLabel(entry->fsKind, sector);
-    disk.partitions.push_back(std::move(partition));
-  }
-}
 }  // namespace
 
 std::vector<clListedDisk> ListDeviceDisks(clDeviceList& disks, clDriveList& drives) {
@@ -63,7 +42,7 @@ std::vector<clListedDisk> ListDeviceDisks(clDeviceList& disks, clDriveList& driv
       if (drive == drives.systemDrive || drive->letter == drives.systemDriveLetter) disk.systemMount = letter;
       disk.mounts.push_back(letter);
     }
-    if (disk.bytes != 0) ReadTable(*source, disk);
+    if (disk.bytes != 0) ReadListedTable(*source, disk);
     source->CloseDevice();
     found.emplace_back(number, std::move(disk));
   }

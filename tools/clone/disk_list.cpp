@@ -73,25 +73,7 @@ void ReadTable(clListedDisk& disk) {
   if (!clImageDisk::DeviceSectorSize(disk.path, sectorBytes)) sectorBytes = disk.sectorBytes;
   std::unique_ptr<clImageDisk> image = clImageDisk::Open(disk.path, sectorBytes, 0, /*readOnly=*/true);
   if (image == nullptr) return;
-  clPartitionEntryList list;
-  if (!list.Load(ReadDiskLayout(*image))) return;
-  disk.tableRead = true;
-  disk.sectorBytes = list.layout.bytesPerSector;
-  disk.style = list.layout.partitionStyle;
-  disk.fault = list.layout.fault;
-  std::vector<std::uint8_t> sector(list.layout.bytesPerSector);
-  for (const auto& entry : list.entries) {
-    if (entry->entryKind != EntryKind::Partition) continue;
-    std::fill(sector.begin(), sector.end(), 0);
-    IdentifyEntry(*entry, image.get(), sector);
-    clListedPartition partition;
-    partition.number = SystemPartitionNumber(list.layout, entry->partitionIndex);
-    partition.start = entry->start;
-    partition.length = entry->length;
-    partition.kind = entry->fsKind;
-    partition.label = FatVolumeLabel(entry->fsKind, sector);
-    disk.partitions.push_back(std::move(partition));
-  }
+  ReadListedTable(*image, disk);
   image->CloseDevice();
 }
 
@@ -133,6 +115,28 @@ std::string FatVolumeLabel(std::uint8_t kind, const std::vector<std::uint8_t>& s
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
   while (!label.empty() && label.back() == ' ') label.pop_back();
   return label;
+}
+
+void ReadListedTable(clSectorDisk& source, clListedDisk& disk) {
+  clPartitionEntryList list;
+  if (!list.Load(ReadDiskLayout(source))) return;
+  disk.tableRead = true;
+  disk.sectorBytes = list.layout.bytesPerSector;
+  disk.style = list.layout.partitionStyle;
+  disk.fault = list.layout.fault;
+  std::vector<std::uint8_t> sector(list.layout.bytesPerSector);
+  for (const auto& entry : list.entries) {
+    if (entry->entryKind != EntryKind::Partition) continue;
+    std::fill(sector.begin(), sector.end(), 0);
+    IdentifyEntry(*entry, &source, sector);
+    clListedPartition partition;
+    partition.number = SystemPartitionNumber(list.layout, entry->partitionIndex);
+    partition.start = entry->start;
+    partition.length = entry->length;
+    partition.kind = entry->fsKind;
+    partition.label = FatVolumeLabel(entry->fsKind, sector);
+    disk.partitions.push_back(std::move(partition));
+  }
 }
 
 std::vector<std::string> ListedDiskNames(const std::string& sysRoot) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "disk/disk_sector.h"
+
 struct clListedPartition {
   std::uint32_t number = 0;  // as the system's tools number it (sfdisk, /dev/sdX5)
   std::uint64_t start = 0;
@@ -45,5 +47,8 @@ std::vector<clListedDisk> ListDisks(const std::string& sysRoot = "/sys", const s
 // The 11 label characters of a FAT boot sector, blanks at the end dropped; nothing for a
 // volume formatted without one or whose extended fields are missing.
 std::string FatVolumeLabel(std::uint8_t kind, const std::vector<std::uint8_t>& bootSector);
+// The disk's partition table read into disk: the table's facts and each partition's
+// number, place, kind and label. disk is left as it was when no table can be read.
+void ReadListedTable(clSectorDisk& source, clListedDisk& disk);
 
 void PrintDiskList(std::FILE* out, const std::vector<clListedDisk>& disks);

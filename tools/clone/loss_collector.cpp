@@ -4,8 +4,6 @@
 
 namespace {
 
-bool SameOwner(const clReadOwner& a, const clReadOwner& b) { return a.kind == b.kind && a.number == b.number; }
-
 // Owners whose record number names the file they belong to.
 bool NamedByRecord(ReadOwnerKind kind) {
   return kind == ReadOwnerKind::kMftRecord || kind == ReadOwnerKind::kFolderIndex || kind == ReadOwnerKind::kMetadata;
@@ -21,17 +19,22 @@ void clLossCollector::OnUnreadable(const clReadLoss& loss) {
     std::string path = Utf16ToUtf8(loss.path);
     const std::uint64_t lba = loss.lba * scale;
     const std::uint64_t count = std::uint64_t{loss.count} * scale;
-    if (!events_.empty()) {
-      Event& last = events_.back();
-      if (last.partitionIndex == loss.partitionIndex && SameOwner(last.owner, loss.owner) && last.path == path &&
-          last.lba + last.count == lba) {
-        last.count += count;
+    OwnerKey key{loss.partitionIndex, loss.owner.kind, loss.owner.number, path};
+    const auto at = latest_.find(key);
+    if (at != latest_.end()) {
+      Event& last = events_[at->second];
+      const std::uint64_t end = last.lba + last.count;
+      // A sector told again (a retry) is kept once.
+      if (lba >= last.lba && lba <= end) {
+        const std::uint64_t newEnd = count > UINT64_MAX - lba ? UINT64_MAX : lba + count;
+        if (newEnd > end) last.count = newEnd - last.lba;
         return;
       }
     }
     if (NamedByRecord(loss.owner.kind) && path.empty())
       recordPaths_.emplace(std::pair{loss.partitionIndex, loss.owner.number}, std::string());
     events_.push_back({loss.partitionIndex, lba, count, loss.owner, std::move(path)});
+    latest_.insert_or_assign(std::move(key), events_.size() - 1);
   } catch (...) {
     // Out of memory loses a report line, never the clone.
   }

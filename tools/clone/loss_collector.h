@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
 private:
   std::uint32_t diskSectorBytes_;
   std::vector<Event> events_;
+  // Each owner's latest event, so its next sectors extend it even when other owners' reads
+  // came between: a dying disk loses millions of sectors, and they stay a few ranges.
+  using OwnerKey = std::tuple<std::uint32_t, ReadOwnerKind, std::uint64_t, std::string>;
+  std::map<OwnerKey, std::size_t> latest_;
   // Paths only of the records that lost sectors: the walk names every record it meets.
   std::map<std::pair<std::uint32_t, std::uint64_t>, std::string> recordPaths_;
   std::map<std::uint32_t, std::string> fallbacks_;

@@ -53,17 +53,74 @@ bool SameKey(const LossEntry& a, const LossEntry& b) {
   return a.kind == b.kind && a.path == b.path && a.number == b.number;
 }
 
-// Appends one lost sector, extending the last entry when it is the same owner's next one.
-void AddSector(std::vector<LossEntry>& entries, LossEntry sector, std::uint32_t sectorBytes) {
-  if (!entries.empty() && SameKey(entries.back(), sector) &&
-      entries.back().firstLba + entries.back().sectors == sector.firstLba) {
-    ++entries.back().sectors;
-    entries.back().bytesLost += sectorBytes;
+// Appends lost sectors that follow each other, extending the last entry when they are the
+// same owner's next ones.
+void AddSectors(std::vector<LossEntry>& entries, LossEntry piece, std::uint64_t sectors, std::uint32_t sectorBytes) {
+  if (!entries.empty() && SameKey(entries.back(), piece) &&
+      entries.back().firstLba + entries.back().sectors == piece.firstLba) {
+    entries.back().sectors += sectors;
+    entries.back().bytesLost += sectors * sectorBytes;
     return;
   }
-  sector.sectors = 1;
-  sector.bytesLost = sectorBytes;
-  entries.push_back(std::move(sector));
+  piece.sectors = sectors;
+  piece.bytesLost = sectors * sectorBytes;
+  entries.push_back(std::move(piece));
+}
+
+// [first, end) in disk sectors. An inclusive last of UINT64_MAX loses that one sector,
+// which no disk has.
+struct Span {
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
+};
+
+Span SpanOf(std::uint64_t first, std::uint64_t count) {
+  return {first, count > UINT64_MAX - first ? UINT64_MAX : first + count};
+}
+
+Span SpanOf(const clUnreadableRange& r) {
+  return {r.first, r.last < r.first ? r.first : (r.last == UINT64_MAX ? UINT64_MAX : r.last + 1)};
+}
+
+// Each sector's first named owner, as disjoint ranges: first -> (end, event).
+using OwnerMap = std::map<std::uint64_t, std::pair<std::uint64_t, const clLossCollector::Event*>>;
+
+// Gives the event the sectors of span no earlier event claimed.
+void Claim(OwnerMap& owners, Span span, const clLossCollector::Event* event) {
+  std::uint64_t at = span.first;
+  auto next = owners.upper_bound(at);
+  if (next != owners.begin() && std::prev(next)->second.first > at) at = std::prev(next)->second.first;
+  while (at < span.end) {
+    if (next != owners.end() && next->first <= at) {
+      at = std::max(at, next->second.first);
+      ++next;
+      continue;
+    }
+    const std::uint64_t gapEnd = next == owners.end() ? span.end : std::min(span.end, next->first);
+    owners.emplace_hint(next, at, std::pair{gapEnd, event});
+    at = gapEnd;
+  }
+}
+
+// Calls emit(first, end, event) for the pieces of span in lba order; event null where no one
+// claimed the sectors.
+template <typename Emit>
+void Split(const OwnerMap& owners, Span span, Emit emit) {
+  auto next = owners.upper_bound(span.first);
+  if (next != owners.begin() && std::prev(next)->second.first > span.first) --next;
+  std::uint64_t at = span.first;
+  while (at < span.end) {
+    if (next != owners.end() && next->first <= at) {
+      const std::uint64_t end = std::min(span.end, next->second.first);
+      emit(at, end, next->second.second);
+      at = end;
+      ++next;
+      continue;
+    }
+    const std::uint64_t end = next == owners.end() ? span.end : std::min(span.end, next->first);
+    emit(at, end, nullptr);
+    at = end;
+  }
 }
 
 std::string LbaText(const LossEntry& e) {
@@ -124,23 +181,23 @@ LossReport BuildLossReport(const clLossCollector& collector, const std::vector<c
                            const clPartitionEntryList& source, std::uint32_t sectorBytes) {
   LossReport report;
   report.sectorBytes = sectorBytes;
-  std::vector<std::uint64_t> lbas;
   for (const clUnreadableRange& r : unreadable) {
-    for (std::uint64_t lba = r.first; lba <= r.last && lba >= r.first; ++lba) lbas.push_back(lba);
+    const Span s = SpanOf(r);
+    report.unreadableSectors += s.end - s.first;
   }
-  report.unreadableSectors = lbas.size();
-  std::vector<bool> placed(lbas.size(), false);
+  std::vector<Span> partitionSpans;
 
   for (const auto& entry : source.entries) {
     if (entry->entryKind != EntryKind::Partition || entry->length == 0) continue;
-    const std::uint64_t start = entry->start;
-    const std::uint64_t end = start + entry->length;
-    const auto first = std::lower_bound(lbas.begin(), lbas.end(), start);
-    const auto last = std::lower_bound(first, lbas.end(), end);
-    if (first == last) continue;
+    const Span whole = SpanOf(entry->start, entry->length);
+    partitionSpans.push_back(whole);
+    // The unreadable ranges are sorted and disjoint: those ending after the partition's start.
+    auto first = std::lower_bound(unreadable.begin(), unreadable.end(), whole.first,
+                                  [](const clUnreadableRange& r, std::uint64_t lba) { return r.last < lba; });
+    if (first == unreadable.end() || first->first >= whole.end) continue;
 
     // Each lost sector's first named owner; the raw copy only says the rebuild was given up.
-    std::map<std::uint64_t, const clLossCollector::Event*> owners;
+    OwnerMap owners;
     bool sectorBySector = false;
     for (const clLossCollector::Event& e : collector.Events()) {
       if (e.partitionIndex != entry->partitionIndex) continue;
@@ -148,7 +205,7 @@ LossReport BuildLossReport(const clLossCollector& collector, const std::vector<c
         sectorBySector = true;
         continue;
       }
-      for (std::uint64_t k = 0; k < e.count; ++k) owners.emplace(e.lba + k, &e);
+      Claim(owners, SpanOf(e.lba, e.count), &e);
     }
     PartitionLoss p;
     p.number = SystemPartitionNumber(source.layout, entry->partitionIndex);
@@ -156,39 +213,59 @@ LossReport BuildLossReport(const clLossCollector& collector, const std::vector<c
     p.fault = collector.Fallback(entry->partitionIndex);
     p.copy = sectorBySector || !p.fault.empty() ? (IsRebuiltKind(entry->fsKind) ? "sector-by-sector" : "raw") : "rebuilt";
     if (!IsRebuiltKind(entry->fsKind) && owners.empty()) p.copy = "raw";
-    for (auto at = first; at != last; ++at) {
-      placed[static_cast<std::size_t>(at - lbas.begin())] = true;
-      const auto owner = owners.find(*at);
-      LossEntry sector;
-      sector.firstLba = *at;
-      if (p.copy == "rebuilt" && owner != owners.end()) {
-        std::tie(sector.kind, sector.path) = Describe(collector, *owner->second);
-        sector.number = owner->second->owner.number;
-        AddSector(p.lost, sector, sectorBytes);
-        continue;
+    const bool rebuilt = p.copy == "rebuilt";
+    const auto piece = [&](std::uint64_t at, std::uint64_t end, const clLossCollector::Event* owner) {
+      LossEntry lost;
+      lost.firstLba = at;
+      if (rebuilt && owner != nullptr) {
+        std::tie(lost.kind, lost.path) = Describe(collector, *owner);
+        lost.number = owner->owner.number;
+        AddSectors(p.lost, std::move(lost), end - at, sectorBytes);
+        return;
       }
-      sector.kind = p.copy == "rebuilt" ? "unknown" : "raw";
-      AddSector(p.lost, sector, sectorBytes);
-      if (owner == owners.end()) continue;
-      // What the given-up rebuild was reading when the sector failed.
+      lost.kind = rebuilt ? "unknown" : "raw";
+      AddSectors(p.lost, std::move(lost), end - at, sectorBytes);
+      if (owner == nullptr) return;
+      // What the given-up rebuild was reading when the sectors failed.
       LossEntry named;
-      named.firstLba = *at;
-      std::tie(named.kind, named.path) = Describe(collector, *owner->second);
-      named.number = owner->second->owner.number;
-      AddSector(p.structure, named, sectorBytes);
+      named.firstLba = at;
+      std::tie(named.kind, named.path) = Describe(collector, *owner);
+      named.number = owner->owner.number;
+      AddSectors(p.structure, std::move(named), end - at, sectorBytes);
+    };
+    for (auto r = first; r != unreadable.end() && r->first < whole.end; ++r) {
+      const Span s = SpanOf(*r);
+      Split(owners, {std::max(s.first, whole.first), std::min(s.end, whole.end)}, piece);
     }
     report.partitions.push_back(std::move(p));
   }
 
+  // What no partition holds, found by stepping over the partitions in disk order.
+  std::sort(partitionSpans.begin(), partitionSpans.end(),
+            [](const Span& a, const Span& b) { return a.first < b.first; });
   PartitionLoss outside;
   outside.fileSystem = "raw";
   outside.copy = "raw";
-  for (std::size_t i = 0; i < lbas.size(); ++i) {
-    if (placed[i]) continue;
-    LossEntry sector;
-    sector.kind = "raw";
-    sector.firstLba = lbas[i];
-    AddSector(outside.lost, sector, sectorBytes);
+  std::size_t k = 0;
+  std::uint64_t coveredTo = 0;  // every sector below it before partitionSpans[k] lies in a partition
+  for (const clUnreadableRange& r : unreadable) {
+    Span s = SpanOf(r);
+    while (s.first < s.end) {
+      while (k < partitionSpans.size() && partitionSpans[k].first <= s.first) {
+        coveredTo = std::max(coveredTo, partitionSpans[k].end);
+        ++k;
+      }
+      if (coveredTo > s.first) {
+        s.first = std::min(coveredTo, s.end);
+        continue;
+      }
+      const std::uint64_t end = k < partitionSpans.size() ? std::min(s.end, partitionSpans[k].first) : s.end;
+      LossEntry lost;
+      lost.kind = "raw";
+      lost.firstLba = s.first;
+      AddSectors(outside.lost, std::move(lost), end - s.first, sectorBytes);
+      s.first = end;
+    }
   }
   if (!outside.lost.empty()) report.partitions.insert(report.partitions.begin(), std::move(outside));
   return report;

@@ -108,6 +108,23 @@ TEST_P(ShippedTables, CommittedTablesMatchTheTextsFile) {
 INSTANTIATE_TEST_SUITE_P(Programs, ShippedTables, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each of expected's texts stands in the program's English table, which it has.
+template <typename Blobs>
+void ExpectEnglishTexts(const Blobs& blobs, const std::map<std::int32_t, std::u16string>& expected) {
+  bool english = false;
+  for (const os::ResourceBlob& blob : blobs) {
+    if (blob.id != 21000) continue;
+    english = true;
+    auto table = kvtest::ParseTable(blob.data, blob.size);
+    for (const auto& [number, text] : expected) {
+      const char16_t* found = table->Lookup(number);
+      ASSERT_TRUE(found) << number;
+      EXPECT_EQ(std::u16string(found), text) << number;
+    }
+  }
+  EXPECT_TRUE(english) << "no English table";
+}
+
 TEST(ShippedTables, TheMainProgramsTextsStandAsTheyAreQuoted) {
   // The English texts are used exactly as given, odd spaces before "!" and ":" included.
   const std::map<std::int32_t, std::u16string> expected = {
@@ -115,15 +132,7 @@ TEST(ShippedTables, TheMainProgramsTextsStandAsTheyAreQuoted) {
       {20033, u"Load automatically on windows startup"}, {20055, u"Clone complete !"},
       {20056, u"Clone complete !\r\nDisk %i found bad sectors, some data may be lost !"},
       {20057, u"Do you want start clone ?"}, {20062, u"Time Elapse :"}, {20066, u"Clone external disks"}};
-  for (const os::ResourceBlob& blob : KestovarTextResources()) {
-    if (blob.id != 21000) continue;
-    auto table = kvtest::ParseTable(blob.data, blob.size);
-    for (const auto& [number, text] : expected) {
-      const char16_t* found = table->Lookup(number);
-      ASSERT_TRUE(found) << number;
-      EXPECT_EQ(std::u16string(found), text) << number;
-    }
-  }
+  ExpectEnglishTexts(KestovarTextResources(), expected);
 }
 
 TEST(ShippedTables, TheUninstallersTextsStandAsTheyAreQuoted) {
@@ -131,14 +140,6 @@ TEST(ShippedTables, TheUninstallersTextsStandAsTheyAreQuoted) {
       {20010, u"Inital fail !"}, {20011, u"Allocated memory fail !"}, {20023, u"Done"},
       {20024, u"Uninstalling . . ."}, {20025, u"Uninstall is completed !"}, {20027, u"Reboot now"},
       {20028, u"Reboot later"}, {20030, u"Uninstall %s"}, {20031, u"Do you want uninstall %s ?"}};
-  for (const os::ResourceBlob& blob : UninstallTextResources()) {
-    if (blob.id != 21000) continue;
-    auto table = kvtest::ParseTable(blob.data, blob.size);
-    for (const auto& [number, text] : expected) {
-      const char16_t* found = table->Lookup(number);
-      ASSERT_TRUE(found) << number;
-      EXPECT_EQ(std::u16string(found), text) << number;
-    }
-  }
+  ExpectEnglishTexts(UninstallTextResources(), expected);
 }
 }  // namespace

@@ -25,12 +25,7 @@ TEST_P(DiskNumberTest, BindsToTheDiskOfItsNumber) {
   os::sim::AddSimVolume(p);
 
   clDeviceTree tree;
-  auto* disks = new clNtDiskList();
-  auto* drives = new clNtDriveList();
-  tree.AddList(disks);
-  tree.AddList(drives);
-  tree.EnumerateAll();
-  tree.RelationPass();
+  const auto [disks, drives] = EnumerateLists<clNtDiskList, clNtDriveList>(tree);
 
   clDrive* e = drives->FindByLetter('E');
   ASSERT_NE(e, nullptr);
@@ -79,12 +74,7 @@ TEST_F(DriveTest, DriveGoesWithItsDisk) {
   os::sim::AddSimVolume(Volume('E', 1, 0, 512 * 1024));
   os::sim::AddSimVolume(Volume('F', 2, 0, 512 * 1024));
   clDeviceTree tree;
-  auto* disks = new clNtDiskList();
-  auto* drives = new clNtDriveList();
-  tree.AddList(disks);
-  tree.AddList(drives);
-  tree.EnumerateAll();
-  tree.RelationPass();
+  const auto [disks, drives] = EnumerateLists<clNtDiskList, clNtDriveList>(tree);
   clDrive* e = drives->FindByLetter('E');
   clDrive* f = drives->FindByLetter('F');
   ASSERT_TRUE(e && f && e->GetDisk() && f->GetDisk());
@@ -110,12 +100,7 @@ TEST_F(DriveTest, HeadsComeFromTheBoundDiskElseTheVolume) {
   os::sim::AddSimVolume(p);
   os::sim::AddSimVolume(Volume('F', 7, 0, 512 * 1024));
   clDeviceTree tree;
-  auto* disks = new clNtDiskList();
-  auto* drives = new clNtDriveList();
-  tree.AddList(disks);
-  tree.AddList(drives);
-  tree.EnumerateAll();
-  tree.RelationPass();
+  const auto [disks, drives] = EnumerateLists<clNtDiskList, clNtDriveList>(tree);
   auto* e = static_cast<clWinDrive*>(drives->FindByLetter('E'));
   auto* f = static_cast<clWinDrive*>(drives->FindByLetter('F'));
   ASSERT_TRUE(e && f && e->GetDisk());
@@ -130,12 +115,7 @@ TEST_F(DriveTest, ReleasingTheDiskFlushesAndClosesItsVolume) {
   AddDisk(1);
   os::sim::AddSimVolume(Volume('E', 1, 0, 512 * 1024));
   clDeviceTree tree;
-  auto* disks = new clNtDiskList();
-  auto* drives = new clNtDriveList();
-  tree.AddList(disks);
-  tree.AddList(drives);
-  tree.EnumerateAll();
-  tree.RelationPass();
+  const auto [disks, drives] = EnumerateLists<clNtDiskList, clNtDriveList>(tree);
   clDrive* e = drives->FindByLetter('E');
   ASSERT_TRUE(e && e->GetDisk());
   std::vector<std::uint8_t> sector(512);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "devices/model/device_tree.h"
 #include "devices/model/disk.h"
@@ -38,6 +39,16 @@ protected:
     p.totalBytes = length;
     p.freeBytes = length / 2;
     return p;
+  }
+
+  // New lists of the given types in tree (which owns them), enumerated and related.
+  template <typename... Lists>
+  static std::tuple<Lists*...> EnumerateLists(clDeviceTree& tree) {
+    std::tuple<Lists*...> lists{new Lists()...};
+    std::apply([&tree](auto*... list) { (tree.AddList(list), ...); }, lists);
+    tree.EnumerateAll();
+    tree.RelationPass();
+    return lists;
   }
 
   static std::size_t CountOf(const std::vector<std::uint32_t>& codes, std::uint32_t code) {

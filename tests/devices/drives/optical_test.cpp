@@ -140,12 +140,7 @@ TEST_F(DriveTest, MediaEventsReachTheOpticalDriveThroughItsVolume) {
   vp.mediaPresent = false;
   os::sim::AddSimVolume(vp);
   clDeviceTree tree;
-  auto* opticals = new clNtOpticalList();
-  auto* drives = new clNtDriveList();
-  tree.AddList(opticals);
-  tree.AddList(drives);
-  tree.EnumerateAll();
-  tree.RelationPass();
+  const auto [opticals, drives] = EnumerateLists<clNtOpticalList, clNtDriveList>(tree);
   clDrive* g = drives->FindByLetter('G');
   ASSERT_NE(g, nullptr);
   clOptical* optical = g->GetOptical();

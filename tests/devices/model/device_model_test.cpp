@@ -202,14 +202,26 @@ TEST(DeviceRelations, RelateIsSkippedWhenNeitherListChanged) {
   EXPECT_TRUE(disks.changed);  // the disk bound itself
 }
 
-TEST(DeviceRelations, RelationPassBindsAndARemovedParentDetachesItsChildren) {
-  clDeviceTree tree;
+struct TreeLists {
+  TestList* usb;
+  TestList* disks;
+  TestList* drives;
+};
+
+// USB devices, the disks on them and the drives on those, the tree owning the lists.
+TreeLists UsbDisksDrives(clDeviceTree& tree) {
   auto* usb = new TestList(DeviceKind::UsbDevice);
   auto* disks = new TestList(DeviceKind::Disk, DeviceKind::UsbDevice);
   auto* drives = new TestList(DeviceKind::Drive, DeviceKind::Disk);
   tree.AddList(usb);
   tree.AddList(disks);
   tree.AddList(drives);
+  return {usb, disks, drives};
+}
+
+TEST(DeviceRelations, RelationPassBindsAndARemovedParentDetachesItsChildren) {
+  clDeviceTree tree;
+  auto [usb, disks, drives] = UsbDisksDrives(tree);
   TestDevice* hub = static_cast<TestDevice*>(usb->AddNewDevice());
   TestDevice* disk = static_cast<TestDevice*>(disks->AddNewDevice());
   TestDevice* volume = static_cast<TestDevice*>(drives->AddNewDevice());
@@ -237,12 +249,7 @@ TEST(DeviceRelations, RelationPassBindsAndARemovedParentDetachesItsChildren) {
 
 TEST(DeviceRelations, ReleaseCascadesDownTheDependants) {
   clDeviceTree tree;
-  auto* usb = new TestList(DeviceKind::UsbDevice);
-  auto* disks = new TestList(DeviceKind::Disk, DeviceKind::UsbDevice);
-  auto* drives = new TestList(DeviceKind::Drive, DeviceKind::Disk);
-  tree.AddList(usb);
-  tree.AddList(disks);
-  tree.AddList(drives);
+  auto [usb, disks, drives] = UsbDisksDrives(tree);
   TestDevice* hub = static_cast<TestDevice*>(usb->AddNewDevice());
   TestDevice* disk = static_cast<TestDevice*>(disks->AddNewDevice());
   TestDevice* other = static_cast<TestDevice*>(disks->AddNewDevice());

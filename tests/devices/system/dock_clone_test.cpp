@@ -13,10 +13,13 @@
 #include "tests/engine/boot/boot_area_fixture.h"
 #include "tests/support/fsck_fat_report.h"
 #include "tests/support/partition_dump.h"
+#include "tests/support/system_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/devices/system/system_fixture.h"
 
 namespace {
+
+using kvtest::Tool;
 constexpr std::uint64_t kBaySectors = 16 * 2048;  // of the disks make_dock_bay.sh makes
 
 // The engine's message pumps during a run; the clone's own loop has nothing to do here.
@@ -26,12 +29,6 @@ public:
   void Sleep(std::uint32_t) override {}
   int pumps = 0;
 };
-
-std::string Tool(const std::string& command, int* status = nullptr) {
-  std::string out = kvtest::RunCapture("PATH=$PATH:/usr/sbin:/sbin " + command, status);
-  if (status != nullptr && *status > 0) *status = (*status >> 8) & 0xFF;
-  return out;
-}
 
 class DockClone : public systest::SystemTest {
 protected:

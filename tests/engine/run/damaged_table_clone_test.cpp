@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "tests/support/partition_dump.h"
+#include "tests/support/system_tool.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef KV_CLONE_TOOL
 namespace {
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-// status is the command's exit code (RunCapture gives the wait status).
-std::string Tool(const std::string& command, int* status = nullptr) {
-  std::string out = kvtest::RunCapture("PATH=$PATH:/usr/sbin:/sbin " + command, status);
-  if (status != nullptr && *status > 0) *status = (*status >> 8) & 0xFF;
-  return out;
-}
+using kvtest::Quote;
+using kvtest::Tool;
 
 struct Extent {
   std::uint64_t start, sectors;

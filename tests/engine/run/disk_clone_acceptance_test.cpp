@@ -15,17 +15,17 @@
 #include "engine/disk_clone_run.h"
 #include "os/sim/devices/image_disk_set.h"
 #include "tests/engine/boot/boot_area_fixture.h"
-#include "tests/support/fsck_fat_report.h"
+#include "tests/engine/run/sample_disk.h"
 #include "tests/support/partition_dump.h"
+#include "tests/support/system_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct SamplePart {
-  int number;
-  std::uint64_t start, size;
-  std::string kind;
-};
+using kvtest::Quote;
+using kvtest::Tool;
+
+using kvtest::SamplePart;
 
 struct AcceptanceCase {
   const char* name;
@@ -37,14 +37,6 @@ struct AcceptanceCase {
   std::uint64_t tablelessStart;
   const char* tablelessType;  // that partition's type, by the volume's kind
 };
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string Tool(const std::string& command, int* status = nullptr) {
-  std::string out = kvtest::RunCapture("PATH=$PATH:/usr/sbin:/sbin " + command, status);
-  if (status != nullptr && *status > 0) *status = (*status >> 8) & 0xFF;
-  return out;
-}
 
 class CloneAcceptance : public ::testing::TestWithParam<AcceptanceCase> {
 protected:
@@ -70,17 +62,12 @@ protected:
     ASSERT_TRUE(made_) << "make_sample_disks.sh failed";
   }
 
-  static std::string Script(const char* name) { return (kvtest::SourceDir() / "tests/fixtures" / name).string(); }
+  static std::string Script(const char* name) { return kvtest::FixtureScript(name); }
   static std::string SourcePath() { return (disks_->path() / (std::string(GetParam().disk) + ".img")).string(); }
   std::string Destination() const { return (dir_ / "destination.img").string(); }
 
   static std::vector<SamplePart> Parts() {
-    const auto bytes = kvtest::ReadFileBytes(disks_->path() / (std::string(GetParam().disk) + ".parts"));
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::vector<SamplePart> parts;
-    SamplePart p{};
-    while (in >> p.number >> p.start >> p.size >> p.kind) parts.push_back(p);
-    return parts;
+    return kvtest::ReadSampleParts(disks_->path() / (std::string(GetParam().disk) + ".parts"));
   }
 
   // The source opened read-only and cloned onto a blank destination by the run.
@@ -102,21 +89,10 @@ protected:
 
   // Sectors [start, start + size) of image into their own file.
   std::string Extract(const std::string& image, std::uint64_t start, std::uint64_t size, const std::string& name) {
-    const std::string out = (dir_ / name).string();
-    EXPECT_EQ(kvtest::Run("dd if=" + Quote(image) + " of=" + Quote(out) + " bs=512 skip=" + std::to_string(start) +
-                          " count=" + std::to_string(size) + " status=none"),
-              0);
-    return out;
+    return kvtest::ExtractSectors(image, start, size, (dir_ / name).string());
   }
 
-  static std::string Tree(const std::string& volume, const char* kind) {
-    int status = -1;
-    const std::string tree = Tool("bash " + Quote(Script("list_tree.sh")) + " " + Quote(volume) + " " + kind, &status);
-    EXPECT_EQ(status, 0) << tree;
-    return tree;
-  }
-
-  static std::string Hash(const std::string& path) { return Tool("sha256sum < " + Quote(path)); }
+  static std::string Hash(const std::string& path) { return kvtest::Sha256(path); }
 
   kvtest::TempDir dir_;
   static inline kvtest::TempDir* disks_ = nullptr;
@@ -157,24 +133,7 @@ TEST_P(CloneAcceptance, ToolsFindTheSourceOnTheDestination) {
     const std::uint64_t at = c.tablelessStart != 0 ? c.tablelessStart : p.start;
     const std::string from = Extract(source, p.start, p.size, "source_part.img");
     const std::string to = Extract(Destination(), at, p.size, "destination_part.img");
-    int status = -1;
-    if (p.kind.rfind("fat", 0) == 0) {
-      const std::string report = Tool("fsck.fat -n " + Quote(to), &status);
-      EXPECT_EQ(status, 0) << report;
-      EXPECT_TRUE(kvtest::FsckFatSaysOnlyItsSummary(report)) << report;
-      const std::string want = Tree(from, "fat");
-      EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
-      EXPECT_NE(want.find("f Docs/A long file name.txt "), std::string::npos) << want;
-      EXPECT_EQ(Tree(to, "fat"), want);
-    } else if (p.kind == "ntfs") {
-      const std::string report = Tool("ntfsfix -n " + Quote(to), &status);
-      EXPECT_EQ(status, 0) << report;
-      const std::string want = Tree(from, "ntfs");
-      EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
-      EXPECT_EQ(Tree(to, "ntfs"), want);
-    } else {
-      EXPECT_EQ(Hash(to), Hash(from)) << "copied sector by sector";
-    }
+    kvtest::ExpectSoundCopy(from, to, p.kind);
   }
 }
 

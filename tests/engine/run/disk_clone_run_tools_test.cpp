@@ -28,21 +28,17 @@
 #include "tests/engine/boot/boot_area_fixture.h"
 #include "tests/support/fsck_fat_report.h"
 #include "tests/support/partition_dump.h"
+#include "tests/support/system_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using kvtest::Tool;
 
 struct ToolPart {
   int number;
   std::uint64_t start, size;
 };
-
-// status is the command's exit code (RunCapture gives the wait status).
-std::string Tool(const std::string& command, int* status = nullptr) {
-  std::string out = kvtest::RunCapture("PATH=$PATH:/usr/sbin:/sbin " + command, status);
-  if (status != nullptr && *status > 0) *status = (*status >> 8) & 0xFF;
-  return out;
-}
 
 class CloneRunFromTools : public ::testing::Test {
 protected:

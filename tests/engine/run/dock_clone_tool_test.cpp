@@ -16,17 +16,14 @@
 #include <vector>
 
 #include "tests/support/partition_dump.h"
+#include "tests/support/system_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using kvtest::Tool;
 #ifdef KV_CLONE_TOOL
 constexpr std::uint64_t kSector = 512;
-
-std::string Tool(const std::string& command, int* status = nullptr) {
-  std::string out = kvtest::RunCapture("PATH=$PATH:/usr/sbin:/sbin " + command, status);
-  if (status != nullptr && *status > 0) *status = (*status >> 8) & 0xFF;
-  return out;
-}
 
 struct Part {
   int number = 0;

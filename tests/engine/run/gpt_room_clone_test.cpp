@@ -8,18 +8,14 @@
 #include <vector>
 
 #include "tests/support/partition_dump.h"
+#include "tests/support/system_tool.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef KV_CLONE_TOOL
 namespace {
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string Tool(const std::string& command, int* status = nullptr) {
-  std::string out = kvtest::RunCapture("PATH=$PATH:/usr/sbin:/sbin " + command, status);
-  if (status != nullptr && *status > 0) *status = (*status >> 8) & 0xFF;
-  return out;
-}
+using kvtest::Quote;
+using kvtest::Tool;
 
 constexpr char kLinuxType[] = "0FC63DAF-8483-4772-8E79-3D69D8477DE4";
 

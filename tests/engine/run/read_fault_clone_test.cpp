@@ -13,17 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/run/sample_disk.h"
 #include "tests/support/partition_dump.h"
+#include "tests/support/system_tool.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef KV_CLONE_TOOL
 namespace {
 
-struct SamplePart {
-  int number;
-  std::uint64_t start, size;
-  std::string kind;
-};
+using kvtest::Quote;
+using kvtest::Tool;
+
+using kvtest::SamplePart;
 
 enum class Outcome {
   Rebuilt,  // the damaged partition is rebuilt and checks clean, with all the source's files
@@ -37,15 +38,7 @@ struct FaultCase {
   Outcome outcome;
 };
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string Tool(const std::string& command, int* status = nullptr) {
-  std::string out = kvtest::RunCapture("PATH=$PATH:/usr/sbin:/sbin " + command, status);
-  if (status != nullptr && *status > 0) *status = (*status >> 8) & 0xFF;
-  return out;
-}
-
-std::string Script(const char* name) { return (kvtest::SourceDir() / "tests/fixtures" / name).string(); }
+std::string Script(const char* name) { return kvtest::FixtureScript(name); }
 
 class ReadFaultClone : public ::testing::TestWithParam<FaultCase> {
 protected:
@@ -59,10 +52,7 @@ protected:
     made_ = kvtest::Run("bash " + Quote(Script("make_sample_disks.sh")) + " " + Quote(disks_->path().string()) +
                         " mbr >/dev/null") == 0;
     if (!made_) return;
-    const auto bytes = kvtest::ReadFileBytes(disks_->path() / "mbr.parts");
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    SamplePart p{};
-    while (in >> p.number >> p.start >> p.size >> p.kind) parts_.push_back(p);
+    parts_ = kvtest::ReadSampleParts(disks_->path() / "mbr.parts");
   }
   static void TearDownTestSuite() {
     delete disks_;
@@ -98,22 +88,12 @@ protected:
     return 0;
   }
 
+  // Sectors [start, start + size) of image into their own file.
   std::string Extract(const std::string& image, std::uint64_t start, std::uint64_t size, const std::string& name) {
-    const std::string out = (dir_ / name).string();
-    EXPECT_EQ(kvtest::Run("dd if=" + Quote(image) + " of=" + Quote(out) + " bs=512 skip=" + std::to_string(start) +
-                          " count=" + std::to_string(size) + " status=none"),
-              0);
-    return out;
+    return kvtest::ExtractSectors(image, start, size, (dir_ / name).string());
   }
 
-  static std::string Tree(const std::string& volume, const char* kind) {
-    int status = -1;
-    const std::string tree = Tool("bash " + Quote(Script("list_tree.sh")) + " " + Quote(volume) + " " + kind, &status);
-    EXPECT_EQ(status, 0) << tree;
-    return tree;
-  }
-
-  static std::string Hash(const std::string& path) { return Tool("sha256sum < " + Quote(path)); }
+  static std::string Hash(const std::string& path) { return kvtest::Sha256(path); }
 
   kvtest::TempDir dir_;
   static inline kvtest::TempDir* disks_ = nullptr;
@@ -187,22 +167,7 @@ TEST_P(ReadFaultClone, OnlyTheLostSectorIsLost) {
       EXPECT_TRUE(kvtest::ReadFileBytes(to) == want) << "copied sector by sector";
       continue;
     }
-    int checked = -1;
-    if (p.kind.rfind("fat", 0) == 0) {
-      const std::string report = Tool("fsck.fat -n " + Quote(to), &checked);
-      EXPECT_EQ(checked, 0) << report;
-      const std::string want = Tree(from, "fat");
-      EXPECT_NE(want.find("f Docs/A long file name.txt "), std::string::npos) << want;
-      EXPECT_EQ(Tree(to, "fat"), want);
-    } else if (p.kind == "ntfs") {
-      const std::string report = Tool("ntfsfix -n " + Quote(to), &checked);
-      EXPECT_EQ(checked, 0) << report;
-      const std::string want = Tree(from, "ntfs");
-      EXPECT_NE(want.find("f HELLO.TXT "), std::string::npos) << want;
-      EXPECT_EQ(Tree(to, "ntfs"), want);
-    } else {
-      EXPECT_EQ(Hash(to), Hash(from)) << "copied sector by sector";
-    }
+    kvtest::ExpectSoundCopy(from, to, p.kind);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <sys/sysmacros.h>
 #endif
 
+#include "tests/support/sysfs_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tools/clone/disk_list.h"
 
@@ -22,46 +23,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text << "\n";
-}
+using kvtest::WriteSysfsFile;
 
 class SystemDisk : public ::testing::Test {
 protected:
   void SetUp() override {
-    const fs::path devices = Sys() / "devices/pci0000:00";
-    const fs::path sda = devices / "block/sda";
-    const fs::path sdb = devices / "usb1/1-1/block/sdb";
-    const fs::path loop = Sys() / "devices/virtual/block/loop5";
-    Write(sda / "dev", "240:0");
-    for (const auto& [name, dev, start] : {std::tuple{"sda1", "240:1", "2048"}, std::tuple{"sda2", "240:2", "6144"}}) {
-      Write(sda / name / "dev", dev);
-      Write(sda / name / "partition", std::string(1, name[3]));
-      Write(sda / name / "start", start);
-      Write(sda / name / "size", "4096");
-    }
-    Write(sdb / "dev", "240:16");
-    Write(loop / "dev", "241:5");
-    Write(loop / "loop/backing_file", Backing());
-    Write(loop / "loop/offset", "0");
-    Write(loop / "loop/sizelimit", "0");
-    Write(Backing(), "the loop device's bytes");
-    fs::create_directories(Sys() / "dev/block");
-    const std::pair<const char*, fs::path> links[] = {
-        {"240:0", sda}, {"240:1", sda / "sda1"}, {"240:2", sda / "sda2"}, {"240:16", sdb}, {"241:5", loop}};
-    for (const auto& [dev, target] : links) fs::create_directory_symlink(target, Sys() / "dev/block" / dev);
+    const auto [sda, loop] = kvtest::WriteSysfsDisks(Sys(), "pci0000:00", Backing());
+    const fs::path sdb = Sys() / "devices/pci0000:00/usb1/1-1/block/sdb";
+    WriteSysfsFile(sdb / "dev", "240:16");
+    kvtest::LinkSysfsDevBlock(
+        Sys(), {{"240:0", sda}, {"240:1", sda / "sda1"}, {"240:2", sda / "sda2"}, {"240:16", sdb}, {"241:5", loop}});
     fs::create_directories(Sys() / "block");
     for (const fs::path& disk : {sda, sdb, loop}) fs::create_directory_symlink(disk, Sys() / "block" / disk.filename());
     // Devices the list leaves out: RAM disks, zram and an unbound loop device.
     for (const char* name : {"ram0", "zram0", "loop0"}) fs::create_directories(Sys() / "block" / name);
 
     fs::create_directories(Dev());
-    haveNodes_ = true;
-    for (const auto& [name, maj, min] : {std::tuple{"sda", 240, 0}, std::tuple{"sda1", 240, 1}, std::tuple{"sda2", 240, 2},
-                                         std::tuple{"sdb", 240, 16}, std::tuple{"loop5", 241, 5}}) {
-      haveNodes_ = haveNodes_ && mknod((Dev() / name).c_str(), S_IFBLK | 0600, makedev(maj, min)) == 0;
-    }
+    haveNodes_ = kvtest::MakeBlockNodes({{(Dev() / "sda").string(), 240, 0},
+                                         {(Dev() / "sda1").string(), 240, 1},
+                                         {(Dev() / "sda2").string(), 240, 2},
+                                         {(Dev() / "sdb").string(), 240, 16},
+                                         {(Dev() / "loop5").string(), 241, 5}});
   }
 
   fs::path Sys() const { return dir_.path() / "sys"; }
@@ -105,7 +87,7 @@ TEST_F(SystemDisk, AFileCountsOnlyWhenItHoldsTheSystem) {
   // The backing file of the loop device "/" is on, another file, and a root that names no
   // device of the tree at all.
   const std::string other = (dir_.path() / "other.img").string();
-  Write(other, "an image");
+  WriteSysfsFile(other, "an image");
   EXPECT_EQ(Point(Backing(), "241:5"), "/");
   EXPECT_EQ(Point(other, "241:5"), "");
   EXPECT_EQ(Point(Backing(), "240:2"), "");

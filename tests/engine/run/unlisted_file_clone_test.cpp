@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "tests/support/partition_dump.h"
+#include "tests/support/system_tool.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef KV_CLONE_TOOL
 namespace {
+
+using kvtest::Quote;
+using kvtest::Tool;
 
 constexpr std::uint64_t kNtfsStart = 83968;  // partition 2 of make_sample_disks.sh's mbr disk
 constexpr std::uint64_t kNtfsSectors = 16384;
@@ -26,15 +30,7 @@ struct UnlistedCase {
   const char* shown; // the name the program gives
 };
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string Tool(const std::string& command, int* status = nullptr) {
-  std::string out = kvtest::RunCapture("PATH=$PATH:/usr/sbin:/sbin " + command, status);
-  if (status != nullptr && *status > 0) *status = (*status >> 8) & 0xFF;
-  return out;
-}
-
-std::string Script(const char* name) { return (kvtest::SourceDir() / "tests/fixtures" / name).string(); }
+std::string Script(const char* name) { return kvtest::FixtureScript(name); }
 
 class UnlistedFileClone : public ::testing::TestWithParam<UnlistedCase> {
 protected:

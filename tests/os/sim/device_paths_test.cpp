@@ -16,6 +16,7 @@
 #endif
 
 #include "os/sim/devices/device_paths.h"
+#include "tests/support/sysfs_tree.h"
 #include "tests/support/temp_dir.h"
 
 #ifndef _WIN32
@@ -23,43 +24,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text << "\n";
-}
+using kvtest::WriteSysfsFile;
 
 class DevicePaths : public ::testing::Test {
 protected:
   void SetUp() override {
     const fs::path sys = dir_ / "sys";
-    const fs::path sda = sys / "devices/pci0000:00/block/sda";
-    Write(sda / "dev", "240:0");
-    for (const auto& [name, dev, start] : {std::tuple{"sda1", "240:1", "2048"}, std::tuple{"sda2", "240:2", "6144"}}) {
-      Write(sda / name / "dev", dev);
-      Write(sda / name / "partition", std::string(1, name[3]));
-      Write(sda / name / "start", start);
-      Write(sda / name / "size", "4096");
-    }
-    const fs::path loop = sys / "devices/virtual/block/loop5";
-    Write(loop / "dev", "241:5");
-    Write(loop / "loop/backing_file", Backing());
-    Write(loop / "loop/offset", "0");
-    Write(loop / "loop/sizelimit", "0");
-    Write(Backing(), "the loop device's bytes");
+    const auto [sda, loop] = kvtest::WriteSysfsDisks(sys, "pci0000:00", Backing());
     const fs::path dm = sys / "devices/virtual/block/dm-0";
-    Write(dm / "dev", "242:0");
+    WriteSysfsFile(dm / "dev", "242:0");
     fs::create_directories(dm / "slaves");
     fs::create_directory_symlink(sda / "sda2", dm / "slaves/sda2");
-    fs::create_directories(sys / "dev/block");
-    const std::pair<const char*, fs::path> links[] = {
-        {"240:0", sda}, {"240:1", sda / "sda1"}, {"240:2", sda / "sda2"}, {"241:5", loop}, {"242:0", dm}};
-    for (const auto& [dev, target] : links) fs::create_directory_symlink(target, sys / "dev/block" / dev);
-
-    haveNodes_ = true;
-    for (const auto& [name, maj, min] : {std::tuple{"sda", 240, 0}, std::tuple{"sda1", 240, 1}, std::tuple{"sda2", 240, 2},
-                                         std::tuple{"loop5", 241, 5}, std::tuple{"dm-0", 242, 0}}) {
-      haveNodes_ = haveNodes_ && mknod(Node(name).c_str(), S_IFBLK | 0600, makedev(maj, min)) == 0;
-    }
+    kvtest::LinkSysfsDevBlock(
+        sys, {{"240:0", sda}, {"240:1", sda / "sda1"}, {"240:2", sda / "sda2"}, {"241:5", loop}, {"242:0", dm}});
+    haveNodes_ = kvtest::MakeBlockNodes({{Node("sda"), 240, 0},
+                                         {Node("sda1"), 240, 1},
+                                         {Node("sda2"), 240, 2},
+                                         {Node("loop5"), 241, 5},
+                                         {Node("dm-0"), 242, 0}});
   }
 
   std::string Backing() const { return (dir_ / "backing.img").string(); }
@@ -106,7 +88,7 @@ TEST_F(DevicePaths, BlockDevicesResolveToWhatHoldsTheirBytes) {
 TEST_F(DevicePaths, MountPointsOfADiskIncludeItsPartitions) {
   if (!haveNodes_) GTEST_SKIP() << "mknod of block device nodes needs root";
   const fs::path info = dir_ / "mountinfo";
-  Write(info,
+  WriteSysfsFile(info,
         "26 1 0:24 / /proc rw - proc proc rw\n"
         "50 1 240:2 / /mnt/my\\040disk rw,relatime - ext4 /dev/sda2 rw\n"
         "51 1 241:5 / /media/loop rw - vfat /dev/loop5 rw");

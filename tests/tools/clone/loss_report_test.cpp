@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,8 @@
 #include "tools/clone/loss_json.h"
 #include "tools/clone/rescue_mapfile.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disk.h"
+#include "tools/recording_disk.h"
 
 namespace {
 
@@ -216,6 +219,100 @@ std::string Printed(const LossReport& report) {
   for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
   std::fclose(f);
   return text;
+}
+
+// A disk whose sectors in [badFirst, badEnd) fail, and that holds nothing else.
+class FailingDisk : public clTestDisk {
+public:
+  FailingDisk(std::uint64_t sectors, std::vector<std::pair<std::uint64_t, std::uint64_t>> bad)
+      : clTestDisk(sectors, 512), bad_(std::move(bad)) {}
+
+protected:
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
+    std::memset(buffer, 0, std::size_t{count} * 512);
+    for (const auto& [first, end] : bad_)
+      if (lba < end && lba + count > first) return false;
+    return OnDisk(lba, count);
+  }
+  bool WriteAt(std::uint64_t, const void*, std::uint32_t) override { return false; }
+
+private:
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> bad_;
+};
+
+// A dying disk: a million sectors lost one at a time, two files' reads interleaved and
+// sectors no partition holds. The report keeps ranges, never a sector each.
+TEST(LossReport, MillionLostSectorsStayRanges) {
+  constexpr std::uint64_t kHalf = 500000;
+  constexpr std::uint64_t kA = 1000, kB = kA + kHalf;
+  clLossCollector c(512);
+  for (std::uint64_t k = 0; k < kHalf; ++k) {
+    Lose(c, 0, kA + k, 1, {ReadOwnerKind::kFileData}, u"\\a.bin");
+    Lose(c, 0, kB + k, 1, {ReadOwnerKind::kFileData}, u"\\b.bin");
+  }
+  EXPECT_EQ(c.Events().size(), 2u);
+  // The source as the cloner records it: the same sectors failed one by one, out of order.
+  FailingDisk dying(4000000, {{kA, kB + kHalf}, {3000000, 4000000}});
+  clRecordingDisk source(dying);
+  std::vector<std::uint8_t> sector(512);
+  const auto read = [&](std::uint64_t lba, std::uint32_t count) {
+    std::vector<std::uint8_t> buffer(std::size_t{count} * 512);
+    return source.ReadSectors(static_cast<std::uint32_t>(lba), static_cast<std::uint32_t>(lba >> 32), buffer.data(),
+                              count);
+  };
+  ASSERT_TRUE(read(0, static_cast<std::uint32_t>(kA)));
+  ASSERT_TRUE(read(kB + kHalf, 1000));
+  ASSERT_TRUE(read(2999000, 1000));
+  for (std::uint64_t k = 0; k < kHalf; ++k) {
+    ASSERT_FALSE(source.ReadSectors(static_cast<std::uint32_t>(kB + k), 0, sector.data(), 1));
+    ASSERT_FALSE(source.ReadSectors(static_cast<std::uint32_t>(kA + k), 0, sector.data(), 1));
+  }
+  for (std::uint64_t lba = 3999999; lba >= 3000000; --lba)
+    ASSERT_FALSE(source.ReadSectors(static_cast<std::uint32_t>(lba), 0, sector.data(), 1));
+  ASSERT_FALSE(source.ReadSectors(3000000, 0, sector.data(), 1));  // a retry
+  ASSERT_FALSE(read(2999996, 8));  // a block read that failed is not a lost sector yet
+  const std::vector<clUnreadableRange> unreadable = source.UnreadableRanges();
+  ASSERT_EQ(unreadable.size(), 2u);
+  EXPECT_EQ(unreadable[0].first, kA);
+  EXPECT_EQ(unreadable[0].last, kB + kHalf - 1);
+  EXPECT_EQ(unreadable[1].first, 3000000u);
+  EXPECT_EQ(unreadable[1].last, 3999999u);
+  const LossReport r = BuildLossReport(c, unreadable, Disk({{100, 2000000}}, FS_FAT32), 512);
+  EXPECT_EQ(r.unreadableSectors, 2000000u);
+  ASSERT_EQ(r.partitions.size(), 2u);
+  EXPECT_EQ(Rows(r.partitions[0].lost), (std::vector<Row>{{"raw", "", 3000000, 1000000, 512000000}}));
+  EXPECT_EQ(Rows(r.partitions[1].lost), (std::vector<Row>{{"file", "\\a.bin", kA, kHalf, kHalf * 512},
+                                                          {"file", "\\b.bin", kB, kHalf, kHalf * 512}}));
+  EXPECT_EQ(Printed(r),
+            "What the unreadable sectors hit:\n"
+            "  outside every partition:\n"
+            "    unreadable sectors: 512000000 bytes lost (LBA 3000000-3999999)\n"
+            "  partition 1 (FAT32):\n"
+            "    file \\a.bin: 256000000 bytes lost (LBA 1000-500999)\n"
+            "    file \\b.bin: 256000000 bytes lost (LBA 501000-1000999)\n");
+
+  kvtest::TempDir dir;
+  std::string why;
+  const std::string json = (dir / "report.json").string();
+  ASSERT_TRUE(WriteLossJson(json, r, why)) << why;
+  std::ifstream file(json);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* s : {"\"unreadableSectors\": 2000000",
+                        R"("kind": "file", "path": "\\a.bin", "firstLba": 1000, "sectors": 500000, "bytesLost": 256000000})",
+                        R"("kind": "file", "path": "\\b.bin", "firstLba": 501000, "sectors": 500000, "bytesLost": 256000000})",
+                        R"("kind": "raw", "path": null, "firstLba": 3000000, "sectors": 1000000, "bytesLost": 512000000})"}) {
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\nin\n" << text;
+  }
+
+  const std::string map = (dir / "map").string();
+  ASSERT_TRUE(WriteRescueMapfile(map, source.ReadAreas(), unreadable, 4000000, 512, why)) << why;
+  std::uint64_t covered = 0;
+  EXPECT_EQ(ReadMapfile(map, covered),
+            (std::vector<Block>{{0, kA * 512, '+'}, {kA * 512, 2 * kHalf * 512, '-'},
+                                {(kB + kHalf) * 512, 1000 * 512, '+'},
+                                {(kB + kHalf + 1000) * 512, (2999000 - kB - kHalf - 1000) * 512, '?'},
+                                {2999000ull * 512, 1000 * 512, '+'}, {3000000ull * 512, 1000000ull * 512, '-'}}));
+  EXPECT_EQ(covered, 4000000ull * 512);
 }
 
 TEST(LossText, OneLinePerOwnerWithItsBytesAndFirstRanges) {
