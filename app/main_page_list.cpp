@@ -166,7 +166,7 @@ bool clMainPageList::CreateControls() {
   ui::TFont font = f->Font();
   font.color = os::Rgb(0xFF, 0xFF, 0xFF);
   f->SetFont(font);
-  if (!CreateMovableTitleStrip(f) || !CreateVersionLabel(f)) return false;
+  if (!CreateMovableTitleStrip(f) || !CreateTitleVersionLabel(f)) return false;
   auto* banner = new ui::TShape(f);
   banner->SetPenColor(os::Rgb(0x1B, 0x41, 0x32));
   banner->SetBrushColor(os::Rgb(0x1B, 0x41, 0x32));

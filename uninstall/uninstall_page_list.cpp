@@ -18,8 +18,6 @@ constexpr int kButtonsFromBottom = 32;
 constexpr int kTitleLeft = 80;
 constexpr int kTitleFontHeight = 16;
 constexpr int kTitleRightGap = 8;
-constexpr int kVersionLeft = 165;
-constexpr int kVersionTop = 8;
 constexpr int kPictureLeft = 100;
 constexpr int kPictureTop = 120;
 constexpr int kStepsLeft = 32;
@@ -85,11 +83,7 @@ bool clCustomUninstallPageList::CreateMessageDialog() {
 
 bool clCustomUninstallPageList::CreateFrame() {
   if (!CreateMovableTitleStrip(window)) return false;
-  ui::TLabel* version = CreateVersionLabel(window);
-  if (!version) return false;
-  version->SetFontColor(kWhite);
-  version->SetLeft(kVersionLeft);
-  version->SetTop(kVersionTop);
+  if (!CreateTitleVersionLabel(window)) return false;
   frame.footerHeight = kUninstallFooterHeight;
   frame.bandTop = kTitleStripHeight;
   frame.bandHeight = kUninstallBandHeight;

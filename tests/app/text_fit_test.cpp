@@ -90,6 +90,19 @@ TEST_F(TextFit, TheNoDiskPageWithTheAdministratorNotice) {
   CheckEveryLanguage("no-disk page");
 }
 
+TEST_F(TextFit, TheVersionSitsOnTheTitleStripRightOfTheTitlePicture) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  c_->ShowMainWindow();
+  const ui::TLabel* version = nullptr;
+  for (const ui::TControl* c : program_.mainForm->Controls())
+    if (const auto* l = dynamic_cast<const ui::TLabel*>(c); l && l->Caption() == u"Ver 1.07.02") version = l;
+  ASSERT_NE(version, nullptr);
+  constexpr int kTitlePictureWidth = 149, kTitleStripHeight = 28;
+  EXPECT_GE(version->Left(), kTitlePictureWidth) << Describe(version);
+  EXPECT_LE(version->Top() + version->Height(), kTitleStripHeight) << Describe(version);
+  EXPECT_EQ(version->Font().color, os::Rgb(0xFF, 0xFF, 0xFF));
+}
+
 TEST_F(TextFit, TheDiskToDiskAndCopyPages) {
   if (!kvtest::HaveTools({"sfdisk", "mkfs.fat", "mmd", "mcopy", "truncate", "dd"}))
     GTEST_SKIP() << "sfdisk, mkfs.fat, mtools or truncate missing";

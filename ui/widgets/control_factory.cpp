@@ -111,3 +111,13 @@ ui::TLabel* CreateVersionLabel(ui::TForm* owner) {
   label->SetParent(owner);
   return label;
 }
+
+ui::TLabel* CreateTitleVersionLabel(ui::TForm* owner) {
+  constexpr int kLeft = 165, kTop = 8;
+  ui::TLabel* label = CreateVersionLabel(owner);
+  if (!label) return nullptr;
+  label->SetFontColor(os::Rgb(0xFF, 0xFF, 0xFF));
+  label->SetLeft(kLeft);
+  label->SetTop(kTop);
+  return label;
+}

@@ -36,3 +36,5 @@ TclCustomBox* CreateTitleStrip(ui::TForm* owner, std::int32_t imageId, int x, in
 TclFormMove* CreateMovableTitleStrip(ui::TForm* owner);
 // "Ver 1.07.02", transparent and sized to its text.
 ui::TLabel* CreateVersionLabel(ui::TForm* owner);
+// The version label in white on the title strip, right of the title picture.
+ui::TLabel* CreateTitleVersionLabel(ui::TForm* owner);

@@ -21,15 +21,17 @@ namespace fs = std::filesystem;
 class LoggingDisk : public kvtest::VectorDisk {
 public:
   using VectorDisk::VectorDisk;
-  bool ReadSectors(std::uint32_t low, std::uint32_t high, void* buffer, std::uint32_t count) override {
-    requests.push_back({(std::uint64_t{high} << 32) | low, count});
-    return VectorDisk::ReadSectors(low, high, buffer, count);
-  }
   struct Request {
     std::uint64_t lba;
     std::uint32_t count;
   };
   std::vector<Request> requests;
+
+protected:
+  bool ReadAt(std::uint64_t lba, void* buffer, std::uint32_t count) override {
+    requests.push_back({lba, count});
+    return VectorDisk::ReadAt(lba, buffer, count);
+  }
 };
 
 struct Case {
