@@ -249,6 +249,7 @@ std::uint32_t clDiskCloneRun::BuildCopy(clPartitionCopy& copy, clSectorDisk& sou
 
   clKestovarProcess& process = *copy.process;
   process.step = copy.step.get();
+  process.metaBudget = &metaBudget;
   process.directCopier = directCopier;
   clCloneDiskDriveRead& reader = *process.source;
   clFixedDiskDriveWrite& writer = *process.destination;

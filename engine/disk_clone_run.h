@@ -96,6 +96,9 @@ public:
   bool bootTrackBadSectors = false;
   // Bytes the dock failed to copy between its bays that the computer copied instead.
   std::uint64_t dockFallbackBytes = 0;
+  // What the metadata caches of every partition's copy hold together. Declared before
+  // the copies, which give their caches back to it as they go.
+  clMetaBudget metaBudget;
 
 private:
   bool Cancelled() const { return cancelRequested_ != nullptr && *cancelRequested_; }

@@ -10,6 +10,7 @@
 #include "engine/copy/clone_disk_drive_read.h"
 #include "engine/copy/custom_file_system_drive_process.h"
 #include "engine/copy/fixed_disk_drive_write.h"
+#include "engine/copy/meta_budget.h"
 
 struct CopyFileOutcome {
   std::uint32_t result = 0;        // CloneResult
@@ -73,6 +74,7 @@ public:
   std::unique_ptr<clFixedDiskDriveWrite> destination;
   std::unique_ptr<clCloneDiskDriveRead> source;
   clDriveCopyStep* step = nullptr;                  // not owned: the run's
+  clMetaBudget* metaBudget = nullptr;               // not owned: the run's; null: none shared
   std::string structureFault;                       // empty while no fault was noted
 
 protected:

@@ -47,6 +47,7 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
                            const ReadFn& read) {
   if (bytesPerSector == 0 || (bytesPerSector_ != 0 && bytesPerSector_ != bytesPerSector)) return true;
   bytesPerSector_ = bytesPerSector;
+  budget = Within(budget);
   const std::uint64_t bps = bytesPerSector;
   const std::uint64_t gap = kForwardGapBytes / bps;
   const std::uint64_t most = std::max<std::uint64_t>(1, kForwardRequestBytes / bps);
@@ -121,6 +122,8 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
                std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
                std::back_inserter(merged), [](const Piece& a, const Piece& b) { return a.sector < b.sector; });
     pieces_ = std::move(merged);
+    // Within() kept the reads inside what was free.
+    if (shared_ != nullptr) shared_->Take(held - heldBytes_);
     heldBytes_ = held;
   } catch (const std::bad_alloc&) {
     return false;
@@ -128,7 +131,17 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
   return ok;
 }
 
+void clNtfsMetaCache::Share(clMetaBudget* shared) {
+  Clear();
+  shared_ = shared;
+}
+
+std::uint64_t clNtfsMetaCache::Within(std::uint64_t budget) const {
+  return shared_ == nullptr ? budget : std::min(budget, heldBytes_ + shared_->Free());
+}
+
 void clNtfsMetaCache::Clear() {
+  if (shared_ != nullptr) shared_->Give(heldBytes_);
   pieces_.clear();
   pieces_.shrink_to_fit();
   heldBytes_ = 0;

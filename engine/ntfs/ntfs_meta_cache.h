@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "base/alloc.h"
-
-// What one volume's cache may hold; metadata past it is read as the walk meets it.
-inline constexpr std::uint64_t kMetaCacheBytes = 0x2000000;
+#include "engine/copy/meta_budget.h"
 
 // count sectors of the data area from `sector`.
 struct SectorRange {
@@ -25,9 +23,21 @@ public:
   // own read then meets and handles as it always does.
   using ReadFn = std::function<bool(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count)>;
 
+  clNtfsMetaCache() = default;
+  clNtfsMetaCache(const clNtfsMetaCache&) = delete;
+  clNtfsMetaCache& operator=(const clNtfsMetaCache&) = delete;
+  ~clNtfsMetaCache() { Clear(); }
+
+  // From now on what the cache holds is taken from `shared` (not owned; it must outlive the
+  // cache), given back when dropped; null: only each Fill's own budget bounds it. What is
+  // held already is dropped first.
+  void Share(clMetaBudget* shared);
+  // `budget` cut to what this cache may still reach: what it holds and what is free.
+  std::uint64_t Within(std::uint64_t budget) const;
+
   // Reads what the ranges name and the cache does not hold yet, ascending; neighbours closer
   // than kForwardGapBytes share one request of at most kForwardRequestBytes. Stops once
-  // `budget` bytes are held in all. A refused request is left out. false when memory ran
+  // `budget` bytes are held in all, or the shared budget has nothing left. A refused request is left out. false when memory ran
   // out (what is held stays).
   bool Fill(std::vector<SectorRange> ranges, std::uint32_t bytesPerSector, std::uint64_t budget, const ReadFn& read);
   // count sectors from `sector` into buffer when every one of them is held.
@@ -48,6 +58,7 @@ private:
   std::size_t Find(std::uint64_t sector) const;
 
   std::vector<Piece> pieces_;  // ascending, never overlapping
+  clMetaBudget* shared_ = nullptr;
   std::uint32_t bytesPerSector_ = 0;
   std::uint64_t heldBytes_ = 0;
 };

@@ -73,6 +73,7 @@ void PrefetchNtfsMetadata(clNtfsVolume& volume, std::uint64_t budget) {
   const std::uint32_t recordBytes = g.mftRecordBytes;
   if (bps == 0 || g.clusterBytes < bps || g.clusterBytes % bps != 0) return;
   clNtfsMetaCache& cache = volume.metaCache;
+  budget = cache.Within(budget);
   const clNtfsMetaCache::ReadFn peek = [&volume](std::uint64_t sector, std::span<std::uint8_t> buffer,
                                                  std::uint32_t count) { return volume.PeekMeta(sector, buffer, count); };
   try {

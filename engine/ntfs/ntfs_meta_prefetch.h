@@ -7,7 +7,7 @@
 
 class clNtfsVolume;
 
-// Fills volume.metaCache up to `budget` bytes through the volume's PeekMeta; what does not
+// Fills volume.metaCache up to `budget` bytes (less when its shared budget has less left) through the volume's PeekMeta; what does not
 // fit, or cannot be read, is left to the walks' own reads. Every run list is decoded
 // against the volume's clusters before anything is read from it.
 void PrefetchNtfsMetadata(clNtfsVolume& volume, std::uint64_t budget);

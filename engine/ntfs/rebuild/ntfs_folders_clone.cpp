@@ -139,6 +139,7 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
   } catch (const std::bad_alloc&) {
     return CLONE_NO_MEMORY;
   }
+  volume->metaCache.Share(process->metaBudget);
   const VolumeGeometry& s = source.geometry;
   // The few records read here are read alone: the walks' sweep reads the MFT whole, and a
   // window read ahead now would be read twice.

@@ -1,6 +1,7 @@
 // The metadata cache: what it is asked to hold is read ascending, in requests that take
 // small gaps along and stop at 4 MiB, within its budget; a refused request is left out; a
-// read is answered only when every sector of it is held.
+// read is answered only when every sector of it is held; caches sharing a budget hold no
+// more than it together and give back what they drop.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -117,6 +118,52 @@ TEST(MetaCache, ASecondFillReadsOnlyWhatIsNotHeldAndReadsSpanPieces) {
   cache.Clear();
   EXPECT_EQ(cache.HeldBytes(), 0u);
   EXPECT_FALSE(cache.Read(100, buffer, 1));
+}
+
+// Three caches on one budget of 20 sectors: the first takes 12, the second the 8 left
+// (reading only those), the third nothing until the first is dropped; a cache destroyed
+// gives its share back too.
+TEST(MetaCache, CachesSharingABudgetHoldNoMoreThanItTogether) {
+  clMetaBudget budget(20 * kSector);
+  Source source;
+  const auto read = [&](std::uint64_t s, std::span<std::uint8_t> b, std::uint32_t n) { return source.Read(s, b, n); };
+  clNtfsMetaCache first, third;
+  first.Share(&budget);
+  third.Share(&budget);
+  ASSERT_TRUE(first.Fill({{100, 12}}, kSector, kBig, read));
+  EXPECT_EQ(first.HeldBytes(), 12 * kSector);
+  EXPECT_EQ(budget.HeldBytes(), 12 * kSector);
+  {
+    clNtfsMetaCache second;
+    second.Share(&budget);
+    EXPECT_EQ(second.Within(kBig), 8 * kSector);
+    ASSERT_TRUE(second.Fill({{1000, 12}}, kSector, kBig, read));
+    ASSERT_EQ(source.requests.size(), 2u);
+    EXPECT_EQ(source.requests[1].sector, 1000u);
+    EXPECT_EQ(source.requests[1].count, 8u);
+    EXPECT_EQ(second.HeldBytes(), 8 * kSector);
+    EXPECT_EQ(budget.HeldBytes(), 20 * kSector);
+
+    ASSERT_TRUE(third.Fill({{2000, 4}}, kSector, kBig, read));
+    EXPECT_EQ(source.requests.size(), 2u) << "nothing was left to read into";
+    EXPECT_EQ(third.HeldBytes(), 0u);
+    // Its own budget still bounds a cache below what is free.
+    first.Clear();
+    EXPECT_EQ(budget.HeldBytes(), 8 * kSector);
+    ASSERT_TRUE(third.Fill({{2000, 10}}, kSector, 6 * kSector, read));
+    EXPECT_EQ(third.HeldBytes(), 6 * kSector);
+    EXPECT_EQ(budget.HeldBytes(), 14 * kSector);
+    std::vector<std::uint8_t> buffer(6 * kSector);
+    ASSERT_TRUE(third.Read(2000, buffer, 6));
+    EXPECT_EQ(buffer[5 * kSector + 3], ByteAt(2005, 3));
+  }
+  EXPECT_EQ(budget.HeldBytes(), 6 * kSector) << "the destroyed cache gave its 8 sectors back";
+  EXPECT_EQ(budget.PeakBytes(), 20 * kSector);
+  EXPECT_FALSE(budget.SetTotal(kBig)) << "resized while a cache holds part of it";
+  third.Share(nullptr);
+  EXPECT_EQ(budget.HeldBytes(), 0u);
+  EXPECT_TRUE(budget.SetTotal(kBig));
+  EXPECT_EQ(budget.Free(), kBig);
 }
 
 }  // namespace
