@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "os/sim/devices/machine_dock.h"
 #include "tests/app/app_rig.h"
@@ -64,6 +65,50 @@ TEST_F(MachineDockFlow, ThePagesFollowThePlugsAndUnplugs) {
     if (!s.diskToDisk) continue;
     EXPECT_EQ(c_->workArea->sourceRow->Visible(), s.sourceShown);
     EXPECT_EQ(c_->workArea->destinationRow->Visible(), s.destinationShown);
+  }
+}
+
+// The machine file's system disk is the no-disk page's source, labelled "PC", and stays
+// out of the dock: with one bay's disk plugged there is still nothing to clone to.
+TEST_F(MachineDockFlow, TheSystemDiskIsTheNoDiskPagesSourceAndNeverADestination) {
+  if (!kvtest::HaveTools({"sfdisk", "mkfs.fat", "mmd", "mcopy", "truncate", "dd"}))
+    GTEST_SKIP() << "sfdisk, mkfs.fat, mtools or truncate missing";
+  auto dock = MakeDock();
+  const std::string pc = (tools_.path() / "pc.img").string();
+  ASSERT_EQ(kvtest::Run("truncate -s 8M '" + pc + "' && printf 'start=2048, type=6\\n' | sfdisk -q '" + pc +
+                        "' >/dev/null && mkfs.fat -F 16 -s 1 --offset 2048 '" + pc + "' 7168 >/dev/null"),
+            0);
+  os::sim::MachineDescription m;
+  std::string why;
+  ASSERT_TRUE(os::sim::ParseMachineFile("[system disk]\nimage = pc.img\n[dock]\nplugged = no\n[bay A]\n"
+                                        "image = bay.img\nread-only = yes\n[bay B]\nimage = blank.img\n",
+                                        m, why))
+      << why;
+  dock = std::make_unique<os::sim::clMachineDock>(m, tools_.path().string(), "", "");
+  ASSERT_TRUE(dock->Start(why)) << why;
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  os::sim::AdvanceTime(1100);
+  using T = os::sim::ControlCommand;
+  const struct {
+    T::Target target;
+    bool plug;
+  } steps[] = {{T::kDock, false}, {T::kDock, true}, {T::kBayB, false}, {T::kBayA, false}, {T::kBayB, true}};
+  bool first = true;
+  for (const auto& s : steps) {
+    if (!std::exchange(first, false)) ASSERT_NO_FATAL_FAILURE(Run(*dock, s.target, s.plug));
+    SCOPED_TRACE(std::string(s.plug ? "plug " : "unplug ") + "DAB"[s.target]);
+    const bool both = dock->DockPlugged() && dock->BayPlugged(0) && dock->BayPlugged(1);
+    EXPECT_EQ(c_->activePage == c_->pageDiskToDisk, both);
+    if (both) {
+      EXPECT_NE(Narrow(c_->workArea->sourceRow->diskLabel->Caption()), "Disk 0");
+      EXPECT_NE(Narrow(c_->workArea->destinationRow->diskLabel->Caption()), "Disk 0");
+      continue;
+    }
+    ASSERT_EQ(c_->activePage, c_->pageNoDisk);
+    EXPECT_TRUE(c_->workArea->sourceRow->Visible());
+    EXPECT_EQ(Narrow(c_->workArea->sourceRow->diskLabel->Caption()), "Disk 0");
+    EXPECT_EQ(Narrow(c_->workArea->sourceBlock.busLabel->Caption()), "PC");
+    EXPECT_FALSE(c_->workArea->destinationRow->Visible());
   }
 }
 }  // namespace

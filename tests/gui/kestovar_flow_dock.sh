@@ -3,7 +3,7 @@
 # page, the emulated JM352 dock is plugged in through the control file with the sample
 # disk in bay A and a blank larger disk in bay B: the disk-to-disk page shows both blocks,
 # the destination's row longer than the source's, and the tray's state icon changes.
-# Unplugging the dock takes the page back to no disk.
+# Unplugging the dock takes the page back to no disk, the system disk "PC" as its source.
 set -u
 exe=$1 state=$2 out=$3
 # shellcheck source=tests/gui/gui_lib.sh
@@ -49,7 +49,8 @@ kv_wait_log "$work" "unplug dock"
 gone=
 for _ in $(seq 50); do
   kv_shot "$main" "$work/page.png"
-  python3 "$GUI_DIR/check_shot.py" "$work/page.png" --blank 200,180,540,300 >/dev/null 2>&1 && { gone=1; break; }
+  python3 "$GUI_DIR/check_shot.py" "$work/page.png" --ink 200,185,100,30,0.1 --blank 200,320,540,180 >/dev/null 2>&1 &&
+    { gone=1; break; }
   sleep 0.2
 done
 [ -n "$gone" ] || gui_fail "the page still shows disks after the dock was unplugged"

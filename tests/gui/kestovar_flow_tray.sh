@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kestovar_flow_tray.sh EXE STATE_DIR OUT_DIR: KestovarSim.exe started with no dock shows
 # only its icon in Wine's system tray; a double click on the icon
-# opens the main window on the no-disk page; the icon menu's Show, Setup and About open
+# opens the main window on the no-disk page, whose source block is the system disk "PC"
+# with no destination and no Start button; the icon menu's Show, Setup and About open
 # their windows and Exit ends the program with exit code 0.
 set -u
 exe=$1 state=$2 out=$3
@@ -17,6 +18,7 @@ kv_dock "$work" --unplugged
 
 kv_start "$exe" "$work"
 kv_wait_log "$work" "machine: no dock"
+kv_wait_log "$work" "system disk: "
 # Hidden into the tray: the main form is not shown, the tray holds the icon.
 sleep 1
 [ -z "$(kv_windows | awk '$2 == 761')" ] || gui_fail "the main window is shown at the start"
@@ -28,8 +30,11 @@ kv_tray_double_click
 main=$(kv_main_window)
 sleep 1
 kv_shot "$main" "$out/no-disk.png"
-# The title strip and the picture band are drawn; the work area holds no disk rows.
-gui_check "$out/no-disk.png" --size 761x583 --ink 0,0,200,28 --ink 40,50,360,110 --blank 200,180,540,300
+# The title strip and the picture band are drawn; the source block holds the system disk
+# (its "PC" title and its row); it is offered as nothing else: no destination block, no
+# Start button.
+gui_check "$out/no-disk.png" --size 761x583 --ink 0,0,200,28 --ink 40,50,360,110 --ink 200,185,100,30,0.1 \
+  --ink 200,237,470,50,0.1 --blank 200,320,540,180 --blank 645,530,95,20
 
 kv_click "$main" minimise
 kv_wait_gone "$main"

@@ -8,6 +8,7 @@
 #include "os/setupapi.h"
 #include "os/ticks.h"
 #include "os/sim/devices/image_disk.h"
+#include "os/sim/devices/machine_system_disk.h"
 #include "os/sim/sim_windows.h"
 
 namespace os::sim {
@@ -56,6 +57,9 @@ clMachineDock::clMachineDock(MachineDescription machine, std::string folder, con
 bool clMachineDock::Start(std::string& why) {
   controller_ = &AddSimUsbController({});
   Log(std::string("machine: ") + (machine_.dockPlugged ? "the dock is plugged in" : "no dock"));
+  std::string line;
+  if (!AddMachineSystemDisk(machine_.systemDisk, folder_, line, why)) return false;
+  if (!line.empty()) Log(line);
   return !machine_.dockPlugged || PlugDock(false, why);
 }
 

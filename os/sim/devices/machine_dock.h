@@ -20,9 +20,9 @@ public:
   // folder: where relative paths of the description start; log: the log file's path
   // (empty: no log); control: the control file's path (empty: none).
   clMachineDock(MachineDescription machine, std::string folder, const std::string& log, std::string control);
-  // Adds the USB controller and, when the description says so, plugs the dock in without
-  // announcing it (the program finds it when it starts). false with why when a bay's
-  // image cannot be opened.
+  // Adds the USB controller and the system disk and, when the description says so, plugs
+  // the dock in without announcing it (the program finds it when it starts). false with
+  // why when an image cannot be opened.
   bool Start(std::string& why);
   // Carries out one command; false (and a log line) when it changes nothing: the dock or
   // disk is already in or out, or the bay's image cannot be opened.

@@ -89,7 +89,7 @@ bool Count32(std::string_view s, std::uint32_t& value) {
   return true;
 }
 
-enum class Section { kNone, kDock, kBayA, kBayB };
+enum class Section { kNone, kDock, kBayA, kBayB, kSystemDisk };
 
 // "" when the key is known and its value good, else why not.
 std::string ApplyDock(const std::string& key, std::string_view value, MachineDescription& m) {
@@ -116,6 +116,17 @@ std::string ApplyBay(const std::string& key, std::string_view value, MachineBay&
     return Count32(value, bay.transferPause) && bay.transferPause <= kMaxTransferPause ? ""
                                                                                        : "transfer-pause is 0 to 10000";
   return "unknown key " + key + " in a bay";
+}
+
+std::string ApplySystemDisk(const std::string& key, std::string_view value, MachineSystemDisk& disk) {
+  if (key == "image") return disk.image = std::string(Trim(value)), "";
+  if (key == "letter") {
+    const std::string v = Lower(Trim(value));
+    if (v.size() != 1 || v[0] < 'a' || v[0] > 'z') return "letter is one of A to Z";
+    disk.letter = static_cast<char>(v[0] - 'a' + 'A');
+    return "";
+  }
+  return "unknown key " + key + " in [system disk]";
 }
 }  // namespace
 
@@ -145,6 +156,7 @@ bool ParseMachineFile(std::string_view text, MachineDescription& machine, std::s
       if (name == "dock") section = Section::kDock;
       else if (name == "bay a") section = Section::kBayA;
       else if (name == "bay b") section = Section::kBayB;
+      else if (name == "system disk") section = Section::kSystemDisk;
       else return fail("unknown section [" + name + "]");
       continue;
     }
@@ -158,6 +170,7 @@ bool ParseMachineFile(std::string_view text, MachineDescription& machine, std::s
       case Section::kDock: why = ApplyDock(key, value, m); break;
       case Section::kBayA: why = ApplyBay(key, value, m.bays[0]); break;
       case Section::kBayB: why = ApplyBay(key, value, m.bays[1]); break;
+      case Section::kSystemDisk: why = ApplySystemDisk(key, value, m.systemDisk); break;
     }
     if (!why.empty()) return fail(why);
   }

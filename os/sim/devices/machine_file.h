@@ -25,6 +25,10 @@
 //   transfer-pause = 0       milliseconds each read or write of the disk takes (at most
 //                            10000): a slow disk, whose run lasts long enough to act in
 //                            even where the chip copies nothing itself
+//   [system disk]            the internal disk the system runs from (none without it)
+//   image = pc.img           an image file or a block device, never written
+//   letter = C               the drive letter of its volume, which spans the disk but
+//                            its first MiB; the letter of the system's Windows folder
 //
 // Relative paths are taken from the machine file's folder. The commands that plug and
 // unplug while the program runs are read from a file next to it (control_commands.h).
@@ -45,6 +49,11 @@ struct MachineBay {
   std::uint32_t transferPause = 0;  // milliseconds, <= kMaxTransferPause
 };
 
+struct MachineSystemDisk {
+  std::string image;  // as written; empty: the machine has no system disk
+  char letter = 'C';  // upper case
+};
+
 struct MachineDescription {
   bool dockPlugged = true;
   MachineChip chip = MachineChip::kJm352;
@@ -52,6 +61,7 @@ struct MachineDescription {
   std::uint32_t commandPause = 0;  // milliseconds, <= kMaxCommandPause
   std::string log;  // as written; empty: the default
   MachineBay bays[2];  // A, B
+  MachineSystemDisk systemDisk;
 };
 
 inline constexpr std::uint32_t kMaxCommandPause = 10000;

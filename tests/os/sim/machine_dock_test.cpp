@@ -13,6 +13,8 @@
 #include "os/setupapi.h"
 #include "os/ticks.h"
 #include "os/sim/devices/sim_disks.h"
+#include "os/sim/devices/sim_volumes.h"
+#include "os/volume.h"
 #include "os/sim/sim_machine.h"
 #include "os/sim/sim_windows.h"
 #include "tests/support/temp_dir.h"
@@ -223,5 +225,71 @@ TEST(MachineArguments, MachineFileFromTheCommandLineOrTheEnvironment) {
     }
     EXPECT_EQ(why, c.why);
   }
+}
+}  // namespace
+
+namespace {
+TEST_F(MachineDock, SystemDiskIsAnInternalDiskWithTheSystemsVolumeAndStaysUnwritten) {
+  std::filesystem::resize_file(Make("pc.img"), 3 << 20);
+  { std::ofstream(dir_ / "pc.img", std::ios::in | std::ios::out | std::ios::binary).write("PCDISK", 6); }
+  os::sim::clMachineDock dock(Machine("[system disk]\nimage = pc.img\nletter = e\n[dock]\nplugged = no\n"),
+                              dir_.path().string(), (dir_ / "m.log").string(), "");
+  std::string why;
+  ASSERT_TRUE(dock.Start(why)) << why;
+  ASSERT_EQ(PresentDisks(), 1u);
+  os::sim::SimDisk& pc = os::sim::SimDiskAt(0);
+  EXPECT_EQ(pc.params.deviceNumber, 0);
+  EXPECT_EQ(pc.params.busType, os::sim::kBusTypeSata);
+  EXPECT_EQ(pc.params.parent, 0u) << "on the root, under no USB device";
+  EXPECT_EQ(pc.image->GetSectorCount(), 6144u);
+  ASSERT_EQ(os::sim::SimVolumeCount(), 1u);
+  const os::sim::SimVolumeParams& v = os::sim::SimVolumeAt(0).params;
+  EXPECT_EQ(v.letter, 'E');
+  EXPECT_EQ(v.driveType, os::kDriveFixed);
+  ASSERT_EQ(v.extents.size(), 1u);
+  EXPECT_EQ(v.extents[0].diskNumber, 0u);
+  EXPECT_EQ(v.extents[0].startingOffset, 1u << 20);
+  EXPECT_EQ(v.extents[0].length, 2u << 20);
+  EXPECT_EQ(os::GetLogicalDrives(), 1u << ('E' - 'A'));
+  // A write reaches the disk's reads but never the image.
+  std::vector<std::uint8_t> sector(512, 0xA5);
+  ASSERT_TRUE(pc.image->WriteSectors(0, 0, sector.data(), 1));
+  std::vector<std::uint8_t> back(512);
+  ASSERT_TRUE(pc.image->ReadSectors(0, 0, back.data(), 1));
+  EXPECT_EQ(back, sector);
+  char start[7] = {};
+  std::ifstream(dir_ / "pc.img", std::ios::binary).read(start, 6);
+  EXPECT_STREQ(start, "PCDISK");
+  EXPECT_NE(Log().find("system disk: "), std::string::npos) << Log();
+  EXPECT_NE(Log().find("6144 sectors, drive E:"), std::string::npos) << Log();
+}
+
+TEST_F(MachineDock, SystemDiskThatCannotBeHadStopsTheStart) {
+  std::filesystem::resize_file(Make("tiny.img"), 1 << 20);
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"[system disk]\nimage = missing.img\n", "system disk: cannot open "},
+      {"[system disk]\nimage = tiny.img\n", "is too small for a volume"},
+  };
+  for (const auto& c : cases) {
+    os::sim::ResetMachine();
+    os::sim::clMachineDock dock(Machine(c.text), dir_.path().string(), "", "");
+    std::string why;
+    EXPECT_FALSE(dock.Start(why)) << c.text;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_EQ(PresentDisks(), 0u) << c.text;
+    EXPECT_EQ(os::sim::SimVolumeCount(), 0u) << c.text;
+  }
+}
+
+TEST_F(MachineDock, WithoutTheSectionTheMachineHasNoSystemDisk) {
+  os::sim::clMachineDock dock(Machine(kDock), dir_.path().string(), "", "");
+  std::string why;
+  ASSERT_TRUE(dock.Start(why)) << why;
+  EXPECT_EQ(os::sim::SimVolumeCount(), 0u);
+  for (std::size_t i = 0; i < os::sim::SimDiskCount(); ++i)
+    EXPECT_EQ(os::sim::SimDiskAt(i).params.busType, os::sim::kBusTypeUsb);
 }
 }  // namespace

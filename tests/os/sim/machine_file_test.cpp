@@ -33,6 +33,8 @@ std::string Describe(const MachineDescription& m) {
            (f.pulledAtLba == ~std::uint64_t{0} ? "" : " pulled=" + std::to_string(f.pulledAtLba)) +
            (b.transferPause ? " slow=" + std::to_string(b.transferPause) : "");
   }
+  const os::sim::MachineSystemDisk& pc = m.systemDisk;
+  if (!pc.image.empty() || pc.letter != 'C') out += " | pc " + pc.image + " " + pc.letter + ":";
   return out;
 }
 
@@ -61,6 +63,10 @@ TEST(MachineFile, GoodFilesGiveTheirMachine) {
        "plugged JM352 none log= |  u=0-18446744073709551615; w= c= max=0 flush=0 |  u= w= c= max=0 flush=0"},
       {"[bay B]\nimage = a name with spaces.img\n",
        "plugged JM352 none log= |  u= w= c= max=0 flush=0 | a name with spaces.img u= w= c= max=0 flush=0"},
+      {"[System Disk]\nimage = pc.img\n",
+       "plugged JM352 none log= |  u= w= c= max=0 flush=0 |  u= w= c= max=0 flush=0 | pc pc.img C:"},
+      {"[system disk]\nImage = /dev/sdq \nletter = d\n[bay A]\nimage = a.img\n",
+       "plugged JM352 none log= | a.img u= w= c= max=0 flush=0 |  u= w= c= max=0 flush=0 | pc /dev/sdq D:"},
   };
   for (const Case& c : cases) {
     MachineDescription m;
@@ -97,6 +103,11 @@ TEST(MachineFile, BadFilesNameTheLineAndChangeNothing) {
       {"[bay B]\nread-only = 2\n", "line 2: read-only is yes or no"},
       {"[bay A]\ntransfer-pause = 10001\n", "line 2: transfer-pause is 0 to 10000"},
       {"[bay A]\ntransfer-pause = slow\n", "line 2: transfer-pause is 0 to 10000"},
+      {"[system disk]\nletter = CD\n", "line 2: letter is one of A to Z"},
+      {"[system disk]\nletter = 3\n", "line 2: letter is one of A to Z"},
+      {"[system disk]\nletter =\n", "line 2: letter is one of A to Z"},
+      {"[system disk]\nread-only = no\n", "line 2: unknown key read-only in [system disk]"},
+      {"[system disks]\n", "line 1: unknown section [system disks]"},
   };
   for (const Case& c : cases) {
     MachineDescription m;
