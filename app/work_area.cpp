@@ -135,7 +135,9 @@ void clWorkArea::LayoutRows() {
   TclListItemDisk* second = destinationRow->Visible() ? destinationRow : plannedRow;
   const int available = width - 16;
   const float a = RowScale(sourceRow->TotalBytes(), sourceRow->CellBytes(), available);
-  const float b = RowScale(second->TotalBytes(), second->CellBytes(), available);
+  // A hidden planned row still holds the cells of the last plan: a scale taken from it
+  // would draw the source at the size of a disk no longer shown.
+  const float b = second->Visible() ? RowScale(second->TotalBytes(), second->CellBytes(), available) : 0.0f;
   const float scale = CommonScale(a, b);
   for (TclListItemDisk* row : {sourceRow, second}) row->Place(PlaceCells(row->CellBytes(), scale, available));
 }

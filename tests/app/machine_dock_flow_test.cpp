@@ -94,6 +94,7 @@ TEST_F(MachineDockFlow, TheSystemDiskIsTheNoDiskPagesSourceAndNeverADestination)
     bool plug;
   } steps[] = {{T::kDock, false}, {T::kDock, true}, {T::kBayB, false}, {T::kBayA, false}, {T::kBayB, true}};
   bool first = true;
+  int alone = -1;  // the source row's width with nothing beside it
   for (const auto& s : steps) {
     if (!std::exchange(first, false)) ASSERT_NO_FATAL_FAILURE(Run(*dock, s.target, s.plug));
     SCOPED_TRACE(std::string(s.plug ? "plug " : "unplug ") + "DAB"[s.target]);
@@ -109,6 +110,9 @@ TEST_F(MachineDockFlow, TheSystemDiskIsTheNoDiskPagesSourceAndNeverADestination)
     EXPECT_EQ(Narrow(c_->workArea->sourceRow->diskLabel->Caption()), "Disk 0");
     EXPECT_EQ(Narrow(c_->workArea->sourceBlock.busLabel->Caption()), "PC");
     EXPECT_FALSE(c_->workArea->destinationRow->Visible());
+    // On its own scale, whatever the dock showed before.
+    if (alone < 0) alone = c_->workArea->sourceRow->Width();
+    EXPECT_EQ(c_->workArea->sourceRow->Width(), alone);
   }
 }
 }  // namespace
