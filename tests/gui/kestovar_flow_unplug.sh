@@ -48,7 +48,9 @@ kv_wait_gone "$box"
 kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended after the write error"
 main=$(kv_main_window 5)
 kv_shot "$main" "$out/unplug-bay-empty.png"
-gui_check "$out/unplug-bay-empty.png" --size 761x583
+# The system disk's row reaches across the block: on its own scale, not on the one of the
+# run's plan that is no longer shown.
+gui_check "$out/unplug-bay-empty.png" --size 761x583 --ink 600,237,140,83,0.3
 
 kv_control "$work" "plug B"
 kv_wait_log "$work" "plug B: "
