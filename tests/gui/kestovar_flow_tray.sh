@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # kestovar_flow_tray.sh EXE STATE_DIR OUT_DIR: KestovarSim.exe started with no dock shows
+# its loading form while it starts, then
 # only its icon in Wine's system tray; a double click on the icon
 # opens the main window on the no-disk page, whose source block is the system disk "PC"
 # with no destination and no Start button; the icon menu's Show, Setup and About open
@@ -16,7 +17,26 @@ work=$KV_WORK
 mkdir -p "$out"
 kv_dock "$work" --unplugged
 
+# The loading form is up only while the start-up steps run: watched from the launch on,
+# shot the moment it is seen.
+(
+  for _ in $(seq 300); do
+    id=$(kv_windows | awk '$2 == 361 && $3 == 105 {print $1; exit}')
+    if [ -n "$id" ]; then
+      echo "$id" >"$work/loading.id"
+      kv_shot "$id" "$work/loading.png" 2>/dev/null
+      exit 0
+    fi
+    sleep 0.02
+  done
+) &
+watcher=$!
 kv_start "$exe" "$work"
+wait "$watcher"
+[ -s "$work/loading.id" ] || gui_fail "no loading form was seen at the start"
+if [ -s "$work/loading.png" ] && python3 "$GUI_DIR/check_shot.py" "$work/loading.png" --size 361x105 --ink 0,0,361,105,0.05 >/dev/null; then
+  cp "$work/loading.png" "$out/loading.png"
+fi
 kv_wait_log "$work" "machine: no dock"
 kv_wait_log "$work" "system disk: "
 # Hidden into the tray: the main form is not shown, the tray holds the icon.
