@@ -21,24 +21,12 @@ kv_start "$exe" "$work"
 kv_wait_log "$work" "bay B through the computer: "
 kv_tray_double_click
 main=$(kv_main_window)
-shown=
-for _ in $(seq 50); do
-  kv_shot "$main" "$work/page.png"
-  python3 "$GUI_DIR/check_shot.py" "$work/page.png" --ink 200,237,470,50,0.2 --ink 645,530,95,20 >/dev/null 2>&1 && { shown=1; break; }
-  sleep 0.2
-done
-[ -n "$shown" ] || gui_fail "the disk-to-disk page did not show"
+kv_wait_disk_page "$main" "$work/page.png"
 kv_click "$main" start
 confirmation=$(kv_wait_window 290 170)
 kv_click "$confirmation" confirm
 # The end message: a box of the program other than the main window and the tray menu.
-box=
-for _ in $(seq 300); do
-  box=$(kv_windows | awk '$2 != 761 && !($2 == 116 && $3 == 109) && $2 > 100 {print $1; exit}')
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || gui_fail "no end message"
+box=$(kv_wait_box 30 | cut -d" " -f1)
 sleep 0.5
 kv_shot "$box" "$out/bad-sector-message.png"
 kv_shot "$main" "$out/bad-sector.png"

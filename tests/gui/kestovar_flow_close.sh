@@ -38,24 +38,11 @@ for how in exit close; do
   kv_wait_log "$work" "bay B through the computer: "
   kv_tray_double_click
   main=$(kv_main_window)
-  shown=
-  for _ in $(seq 50); do
-    kv_shot "$main" "$work/page.png"
-    python3 "$GUI_DIR/check_shot.py" "$work/page.png" --ink 200,237,470,50,0.2 --ink 645,530,95,20 >/dev/null 2>&1 && { shown=1; break; }
-    sleep 0.2
-  done
-  [ -n "$shown" ] || gui_fail "the disk-to-disk page did not show"
+  kv_wait_disk_page "$main" "$work/page.png"
   kv_click "$main" start
   confirmation=$(kv_wait_window 290 170)
   kv_click "$confirmation" confirm
-  # The run has begun once bay B takes data.
-  begun=
-  for _ in $(seq 300); do
-    grep -qE "bay B through the computer: [0-9]+ bytes read, [1-9][0-9]* bytes written" \
-      "$work/m.machine.log" 2>/dev/null && { begun=1; break; }
-    sleep 0.1
-  done
-  [ -n "$begun" ] || gui_fail "the clone did not start copying"
+  kv_wait_run_writes "$work"
   kv_shot "$main" "$out/run-before-$how.png"
   # Still running when the request is made: the bar part-filled and no outcome box.
   [ "$(kv_bar_fill "$out/run-before-$how.png")" -lt 100 ] && [ -z "$(kv_box)" ] ||
