@@ -146,7 +146,9 @@ SimDisk* PresentDiskByPath(const std::string& devicePath, std::size_t* index) {
   const std::string wanted = Upper(devicePath);
   for (std::size_t i = 0; i < State().disks.size(); ++i) {
     SimDisk& disk = *State().disks[i];
-    if (!disk.present || disk.DevicePath() != wanted) continue;
+    if (!disk.present || !AnswersToPath(disk.params.withoutInterface, disk.DevicePath(),
+                                        disk.params.moreInterfacePaths, wanted))
+      continue;
     if (index) *index = i;
     return &disk;
   }

@@ -32,6 +32,11 @@ inline constexpr std::uint32_t kBusTypeSata = 11;
 struct SimDiskParams {
   // As SetupAPI answers it: "\\?\usbstor#disk&ven_x&prod_y#0001#{53f56307-...}".
   std::string interfacePath;
+  // Further interfaces of the same class, listed after interfacePath (a second reference
+  // string of the device); each opens the disk.
+  std::vector<std::string> moreInterfacePaths;
+  // The disk is in its class's device set but has no interface of it (interfacePath unused).
+  bool withoutInterface = false;
   std::string deviceId = "USBSTOR\\DISK\\0001";
   os::DevInst parent = 0;  // the node the disk hangs under; 0 = the root
   std::int32_t deviceNumber = -1;
