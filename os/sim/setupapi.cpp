@@ -21,6 +21,7 @@ struct Member {
   DevInst node = 0;
   Guid deviceClass;
   std::vector<std::string> paths;  // its interfaces of the set's class, in order; may be none
+  std::size_t firstInterface = 0;  // where they begin among the set's interfaces
 };
 
 struct InterfaceAt {
@@ -81,7 +82,8 @@ std::vector<Member> MembersOf(const Guid& interfaceClass, bool presentOnly) {
       const sim::SimVolume& volume = sim::SimVolumeAt(i);
       const sim::SimVolumeParams& p = volume.params;
       if ((p.interfacePath.empty() && !p.withoutInterface) || (presentOnly && !volume.present)) continue;
-      members.push_back(Member{volume.node, kVolumeClass, PathsOf(p.withoutInterface, p.interfacePath, p.moreInterfacePaths)});
+      members.push_back(
+          Member{volume.node, kVolumeClass, PathsOf(p.withoutInterface, p.interfacePath, p.moreInterfacePaths)});
     }
   }
   if (IsUsbClass(interfaceClass)) {
@@ -108,8 +110,10 @@ Handle SetupDiGetClassDevsA(const Guid* classGuid, const char* enumerator, std::
   DeviceSet made;
   made.interfaceClass = *classGuid;
   if (flags & kDigcfDeviceInterface) made.members = MembersOf(*classGuid, (flags & kDigcfPresent) != 0);
-  for (std::size_t m = 0; m < made.members.size(); ++m)
+  for (std::size_t m = 0; m < made.members.size(); ++m) {
+    made.members[m].firstInterface = made.interfaces.size();
     for (std::size_t p = 0; p < made.members[m].paths.size(); ++p) made.interfaces.push_back(InterfaceAt{m, p});
+  }
   const Handle set = sim::detail::NewHandle();
   Sets()[set] = std::move(made);
   return set;
@@ -139,11 +143,9 @@ bool SetupDiEnumDeviceInterfaces(Handle set, const DevInfoData* info, const Guid
   // that device's alone.
   std::size_t at = index;
   if (info) {
-    const std::size_t member = info->reserved - 1;
-    if (index >= found->members[member].paths.size()) return Fail(kErrorNoMoreItems);
-    at = 0;
-    while (found->interfaces[at].member != member) ++at;
-    at += index;
+    const Member& device = found->members[info->reserved - 1];
+    if (index >= device.paths.size()) return Fail(kErrorNoMoreItems);
+    at = device.firstInterface + index;
   }
   if (at >= found->interfaces.size()) return Fail(kErrorNoMoreItems);
   data.interfaceClassGuid = interfaceClass;
