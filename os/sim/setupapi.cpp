@@ -60,7 +60,8 @@ bool IsUsbClass(const Guid& g) {
 
 // The device's interfaces: none when it is listed without one, else its first path and
 // those after it.
-std::vector<std::string> PathsOf(bool withoutInterface, const std::string& first, const std::vector<std::string>& more) {
+std::vector<std::string> PathsOf(bool withoutInterface, const std::string& first,
+                                 const std::vector<std::string>& more) {
   if (withoutInterface) return {};
   std::vector<std::string> paths{first};
   paths.insert(paths.end(), more.begin(), more.end());

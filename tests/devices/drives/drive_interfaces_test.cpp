@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "devices/map/interface_path.h"
 #include "devices/model/optical_list.h"
 #include "devices/nt/nt_optical.h"
 
 namespace {
 using drvtest::DriveTest;
-
-std::string Stored(const std::string& path) {
-  std::string s = path.substr(4);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 struct OddCase {
   const char* what;
@@ -26,13 +20,14 @@ struct OddCase {
   std::optional<std::string> oddPath;  // what the odd device's drive is given; none: nothing
 };
 
-const std::string kVolumeSecond =
-    "\\\\?\\storage#volume#{0f1e2d3c-0000-0000-0000-000000000003}#0000000000200000#{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}";
+const std::string kVolumeSecond = "\\\\?\\storage#volume#{0f1e2d3c-0000-0000-0000-000000000003}#0000000000200000"
+                                  "#{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}";
 
 TEST_F(DriveTest, EachLetteredDriveGetsItsOwnVolumeInterface) {
   const OddCase cases[] = {
       {"no interface", true, {}, std::nullopt},
-      {"two interfaces", false, {drvtest::VolumePathFor(3), kVolumeSecond}, Stored(drvtest::VolumePathFor(3))},
+      {"two interfaces", false, {drvtest::VolumePathFor(3), kVolumeSecond},
+       NormaliseInterfacePath(drvtest::VolumePathFor(3))},
   };
   for (const OddCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +78,7 @@ const std::string kCdromOther = "\\\\?\\scsi#cdromkestovar_bd#7&2&0#{53f56308-b6
 TEST_F(DriveTest, EachOpticalDriveGetsItsOwnInterface) {
   const OddCase cases[] = {
       {"no interface", true, {kCdromFirst}, std::nullopt},
-      {"two interfaces", false, {kCdromFirst, kCdromSecond}, Stored(kCdromFirst)},
+      {"two interfaces", false, {kCdromFirst, kCdromSecond}, NormaliseInterfacePath(kCdromFirst)},
   };
   for (const OddCase& c : cases) {
     SCOPED_TRACE(c.what);

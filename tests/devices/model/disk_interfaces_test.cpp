@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/map/interface_path.h"
 #include "devices/model/disk_list.h"
 #include "devices/nt/nt_disk.h"
 #include "os/sim/sim_devices.h"
@@ -44,13 +45,6 @@ protected:
   }
   clNtDiskList list;
 };
-
-std::string Stored(const std::string& path) {
-  std::string s = path.substr(4);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 TEST_P(DiskInterfaces, TheDockDiskAfterAnOddDeviceGetsItsOwnPath) {
   const OddDeviceCase& c = GetParam();
@@ -95,9 +89,9 @@ const std::string kSecond =
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiskInterfaces,
     ::testing::Values(OddDeviceCase{"no interface", true, {}, std::nullopt},
-                      OddDeviceCase{"two interfaces", false, {kFirst, kSecond}, Stored(kFirst)},
+                      OddDeviceCase{"two interfaces", false, {kFirst, kSecond}, NormaliseInterfacePath(kFirst)},
                       // A first interface whose path SetupAPI gives empty: the second one serves.
-                      OddDeviceCase{"an empty first path", false, {"", kSecond}, Stored(kSecond)}),
+                      OddDeviceCase{"an empty first path", false, {"", kSecond}, NormaliseInterfacePath(kSecond)}),
     [](const ::testing::TestParamInfo<OddDeviceCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name)

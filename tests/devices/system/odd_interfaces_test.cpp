@@ -6,6 +6,7 @@
 #include <string>
 
 #include "devices/model/drive.h"
+#include "tests/devices/drives/drive_fixture.h"
 #include "tests/devices/system/system_fixture.h"
 
 namespace {
@@ -24,9 +25,7 @@ TEST_F(SystemTest, TheDockAfterDevicesWithTwoInterfacesOrNoneHasBothBaysUnderThe
   cardVolume.deviceName = "\\Device\\HarddiskVolume7";
   os::sim::AddSimVolume(cardVolume);
   systest::SimDock dock = PlugDock(2, 2, 'E', 'F');
-  const std::string volumePaths[2] = {
-      "\\\\?\\storage#volume#{0f1e2d3c-0000-0000-0000-000000000002}#0000000000100000#{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}",
-      "\\\\?\\storage#volume#{0f1e2d3c-0000-0000-0000-000000000003}#0000000000100000#{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}"};
+  const std::string volumePaths[2] = {drvtest::VolumePathFor(2), drvtest::VolumePathFor(3)};
   for (int bay = 0; bay < 2; ++bay) dock.volumes[bay]->params.interfacePath = volumePaths[bay];
   ASSERT_NO_FATAL_FAILURE(StartDevices());
   BroadcastArrivals(dock);
