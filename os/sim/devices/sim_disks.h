@@ -110,6 +110,8 @@ struct SimDisk {
 
   // What the program did.
   std::vector<TransferRecord> transfers;
+  // Every control request, also those refused for the handle's access (ERROR_ACCESS_DENIED
+  // before the disk saw them, as Windows checks a code's access bits first).
   std::vector<ControlRecord> requests;
   std::vector<ScsiRequest> scsiRequests;
   std::uint32_t opens = 0, closes = 0;  // handles of this disk opened (direct or proxy) and closed
