@@ -71,6 +71,7 @@
 #include "tools/clone/disk_list.h"
 #include "tools/emulated_dock.h"
 #else
+#include "common/system/os_version.h"
 #include "devices/model/disk_list.h"
 #include "devices/model/drive_list.h"
 #include "tools/clone/machine_disks.h"
