@@ -11,8 +11,8 @@ markers=("$@")
 [ "${#markers[@]}" = 0 ] && markers=("KESTOVAR_MACHINE" "copy in the dock: port" "usbstor#disk&ven_kestovar&prod_bay_")
 status=0
 for marker in "${markers[@]}"; do
-  if LC_ALL=C grep -qaF "$marker" "$shipped"; then echo "$shipped holds \"$marker\" of the simulated machine"; status=1; fi
-  if ! LC_ALL=C grep -qaF "$marker" "$sim"; then echo "$sim lacks \"$marker\": the check looks for the wrong thing"; status=1; fi
+  if LC_ALL=C grep -qaF -e "$marker" "$shipped"; then echo "$shipped holds \"$marker\" of the simulated machine"; status=1; fi
+  if ! LC_ALL=C grep -qaF -e "$marker" "$sim"; then echo "$sim lacks \"$marker\": the check looks for the wrong thing"; status=1; fi
 done
 [ "$status" = 0 ] && echo "${#markers[@]} markers of the simulated machine: none in $(basename "$shipped"), all in $(basename "$sim")"
 exit $status
