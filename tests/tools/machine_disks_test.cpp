@@ -4,7 +4,10 @@
 // judged by sfdisk, fsck.fat and mtools.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "devices/model/disk.h"
@@ -50,11 +53,14 @@ protected:
     return r;
   }
 
-  // An image file of the simulated machine's C: made by truncate.
+  // A blank image file on the simulated machine's C:, sparse where the host allows.
   std::string File(const char* windowsPath, std::uint64_t bytes) {
-    const std::string host = os::sim::HostPath(windowsPath).string();
-    EXPECT_EQ(kvtest::Run("truncate -s " + std::to_string(bytes) + " " + kvtest::Quote(host)), 0);
-    return host;
+    const std::filesystem::path host = os::sim::HostPath(windowsPath);
+    std::ofstream(host, std::ios::binary).close();
+    std::error_code error;
+    std::filesystem::resize_file(host, bytes, error);
+    EXPECT_FALSE(error) << host.string();
+    return host.string();
   }
 
   std::string images_of_[5];
@@ -63,7 +69,6 @@ protected:
 };
 
 TEST_F(MachineDisks, RefusesPairsThatWouldHarmTheMachineOrItsSource) {
-  if (!kvtest::HaveTools({"truncate"})) GTEST_SKIP() << "truncate missing";
   File("C:\\source.img", kSectors * 512);
   File("C:\\destination.img", kSectors * 512);
   os::sim::MakeFolder("C:\\folder");
@@ -114,7 +119,6 @@ TEST_F(MachineDisks, RefusesPairsThatWouldHarmTheMachineOrItsSource) {
 }
 
 TEST_F(MachineDisks, APhysicalDriveIsTheDeviceLayersDiskAndAnyOtherPathAnImageFile) {
-  if (!kvtest::HaveTools({"truncate"})) GTEST_SKIP() << "truncate missing";
   const std::string host = File("C:\\destination.img", kSectors * 512 + 300);
   // Something to tell the disks' sectors apart by.
   std::vector<std::uint8_t> marked(4096, 0);
@@ -170,8 +174,8 @@ std::uint32_t RunClone(clMachineDisks& disks) {
 }
 
 TEST_F(MachineDisks, ClonesAnImageFileOntoADiskAndTheDiskOntoAnImageFile) {
-  if (!kvtest::HaveTools({"truncate", "sfdisk", "fdisk", "mkfs.fat", "fsck.fat", "mcopy", "mtype", "dd"}))
-    GTEST_SKIP() << "truncate, sfdisk, mkfs.fat, fsck.fat or mtools missing";
+  if (!kvtest::HaveTools({"sfdisk", "fdisk", "mkfs.fat", "fsck.fat", "mcopy", "mtype", "dd"}))
+    GTEST_SKIP() << "sfdisk, mkfs.fat, fsck.fat, mtools or dd missing";
   const std::string source = File("C:\\source.img", 16 << 20);
   const std::string q = kvtest::Quote(source);
   int status = -1;
