@@ -236,10 +236,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
     const bool takesValue =
         arg == "--sector-size" || arg == "--fault-map" || arg == "--faults" || arg == "--dock-fault" || arg == "--dock-log" ||
         arg == "--destination-fault-map" || arg == "--report" || arg == "--mapfile";
-#else
-    const bool takesValue = arg == "--sector-size" || arg == "--report" || arg == "--mapfile";
-#endif
-#if KV_CLONE_SIMULATED
     // The chip is optional: "--dock" alone is the default chip.
     if (arg == "--dock") {
       options.dock = true;
@@ -254,6 +250,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       }
       continue;
     }
+#else
+    const bool takesValue = arg == "--sector-size" || arg == "--report" || arg == "--mapfile";
 #endif
     if (takesValue && !hasValue) {
       if (i + 1 >= argc) return UsageError(arg + " needs a value");
