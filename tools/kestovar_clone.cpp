@@ -118,6 +118,11 @@ void HandleCancelSignals(bool handle) {
 }
 
 // The usage text, each build naming the disks it opens and the options it has.
+#ifdef _WIN32
+constexpr char kUsageCancels[] = "Ctrl-C or SIGTERM";
+#else
+constexpr char kUsageCancels[] = "Ctrl-C, SIGHUP or SIGTERM";
+#endif
 #if KV_CLONE_SIMULATED
 constexpr char kUsageDisks[] =
     "  Clones SOURCE (an image file or block device, opened read-only) onto DESTINATION,\n"
@@ -179,7 +184,7 @@ std::string Usage() {
          "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
          "  error, 3 refused before anything was written, 4 failed during the clone,\n"
          "  5 written, but the destination does not read back as written (--verify),\n"
-         "  130 cancelled (Ctrl-C, SIGHUP or SIGTERM).\n";
+         "  130 cancelled (" + kUsageCancels + ").\n";
 }
 
 struct Options {

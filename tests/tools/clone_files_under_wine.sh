@@ -73,6 +73,13 @@ clone_case large 5G 9437184 2048
 source=$work/small.img destination=$work/small-destination.img
 before=$(sha256sum <"$source")
 
+# The usage names the disks this build opens, and none of the simulated machine's options.
+help=$("$run" "$exe" --help | tr -d '\r')
+grep -qF 'an image file or \\.\PhysicalDriveN' <<<"$help" || fail "--help does not name \\\\.\\PhysicalDriveN"
+for option in --dock --fault-map --destination-fault-map SIGHUP; do
+  ! grep -qF -- "$option" <<<"$help" || fail "--help names $option"
+done
+
 # exit status, then a text standard error must hold
 refusals=(
   "2|unknown option --dock|--yes --dock SRC DST"
