@@ -25,4 +25,7 @@ namespace os {
 // as the system sends it: an interface record to the windows registered for its class
 // (or for every class), any other record to every top-level window of the program.
 void AnnounceDeviceChange(WParam event, std::span<const std::uint8_t> record);
+// Implemented by the system side: FlushFileBuffers of a handle it opened itself (a file),
+// to which the device side's FlushFileBuffers hands every handle that is not its own.
+bool FlushSystemFile(Handle file);
 }  // namespace os

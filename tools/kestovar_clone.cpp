@@ -1,8 +1,13 @@
-// Clones a source disk (an image file or a Linux block device) onto a destination through
-// the whole run: the plan, every partition by its strategy, the boot area and the table.
+// Clones a source disk onto a destination through the whole run: the plan, every
+// partition by its strategy, the boot area and the table.
 //   kestovar-clone [options] SOURCE DESTINATION
-// The source is opened read-only. With --dock the two disks sit in the bays of a clone
-// dock emulated on the simulated machine, whose chip copies between its bays. Exit codes: 0 clone complete, 1 complete but some
+// Built two ways. On the simulated machine's devices (KV_CLONE_SIMULATED: the Linux
+// cloner, and kestovar-clone-sim.exe for tests under Wine) the disks are image files and
+// Linux block devices, with fault maps, and with --dock they sit in the bays of a clone
+// dock emulated there, whose chip copies between its bays. On the machine's own devices
+// (kestovar-clone.exe) a disk is "\\.\PhysicalDriveN" of the device layer or an image
+// file opened through the system's file calls.
+// The source is opened read-only. Exit codes: 0 clone complete, 1 complete but some
 // source sectors could not be read, 2 usage error, 3 refused before anything was written,
 // 4 failed during the clone, 5 written but the destination does not read back as written
 // (--verify), 130 cancelled (Ctrl-C, a hang-up or a request to end).
@@ -48,22 +53,29 @@
 #include "engine/snapshot/live_system_exclusions.h"
 #include "engine/volume/sector_size_evidence.h"
 #include "engine/volume/volume_kind.h"
-#include "os/sim/devices/device_paths.h"
-#include "os/sim/devices/image_disk_set.h"
-#include "os/sim/resources.h"
-#include "resources/boot/first_boot_loader_resources.h"
-#include "resources/texts/text_resources.h"
 #include "common/system/config_manager.h"
 #include "tools/clone/device_disk_list.h"
-#include "tools/clone/disk_list.h"
 #include "tools/clone/fit_view.h"
 #include "tools/clone/loss_json.h"
 #include "tools/clone/loss_report.h"
 #include "tools/clone/rescue_mapfile.h"
 #include "tools/clone/shutdown_notes.h"
 #include "tools/clone/verify_pass.h"
-#include "tools/emulated_dock.h"
 #include "tools/recording_disk.h"
+#if KV_CLONE_SIMULATED
+#include "os/sim/devices/device_paths.h"
+#include "os/sim/devices/image_disk_set.h"
+#include "os/sim/resources.h"
+#include "resources/boot/first_boot_loader_resources.h"
+#include "resources/texts/text_resources.h"
+#include "tools/clone/disk_list.h"
+#include "tools/emulated_dock.h"
+#else
+#include "common/system/os_version.h"
+#include "devices/model/disk_list.h"
+#include "devices/model/drive_list.h"
+#include "tools/clone/machine_disks.h"
+#endif
 
 namespace {
 
@@ -105,9 +117,14 @@ void HandleCancelSignals(bool handle) {
   for (const int s : kCancelSignals) std::signal(s, handle ? OnInterrupt : SIG_DFL);
 }
 
-const char kUsage[] =
-    "usage: kestovar-clone [options] SOURCE DESTINATION\n"
-    "       kestovar-clone --list\n"
+// The usage text, each build naming the disks it opens and the options it has.
+#ifdef _WIN32
+constexpr char kUsageCancels[] = "Ctrl-C or SIGTERM";
+#else
+constexpr char kUsageCancels[] = "Ctrl-C, SIGHUP or SIGTERM";
+#endif
+#if KV_CLONE_SIMULATED
+constexpr char kUsageDisks[] =
     "  Clones SOURCE (an image file or block device, opened read-only) onto DESTINATION,\n"
     "  whose contents are replaced. Both layouts are shown and the clone starts once\n"
     "  confirmed with \"y\" or \"yes\" on standard input.\n"
@@ -123,44 +140,67 @@ const char kUsage[] =
     "                     answers), copy (every copy between the bays fails) or\n"
     "                     copy-in-clone (only the copies of the clone fail)\n"
     "  --dock-log FILE    write every copy the dock made and every write to DESTINATION\n"
-    "                     through the computer to FILE, in sectors\n"
-    "  --copy-disk-id     give DESTINATION the source's MBR disk signature or GPT disk\n"
-    "                     GUID, for a clone that replaces the source and will not share\n"
-    "                     a machine with it; else it keeps its own, or gets a new one\n"
-    "  --verify           after the clone, read DESTINATION back and compare it with what\n"
-    "                     was written (the dock's own copies: with the source)\n"
+    "                     through the computer to FILE, in sectors\n";
+constexpr char kUsageDestinationFaults[] =
     "  --destination-fault-map FILE\n"
     "                     faults of DESTINATION in the fault map's form; \"corrupt LBA\"\n"
-    "                     lines make writes land damaged without an error\n"
-    "  --fit              fit the layout to DESTINATION: FAT and NTFS partitions grow or\n"
-    "                     shrink in proportion to its size (shrinking only as far as\n"
-    "                     their used data allows), other partitions keep their length,\n"
-    "                     every start on a 1 MiB boundary\n"
-    "  --list             list this machine's disks with their partitions, and which\n"
-    "                     holds the running system (Linux)\n"
-    "  --force-system     allow a DESTINATION on the disk of the running system\n"
-    "  --report FILE      write what the unreadable source sectors hit as JSON to FILE\n"
-    "  --mapfile FILE     write the source's read, unreadable and never read areas to\n"
-    "                     FILE as a rescue mapfile\n"
-    "  --help             show this text\n"
-    "  --version          show the product and its version\n"
-    "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
-    "  error, 3 refused before anything was written, 4 failed during the clone,\n"
-    "  5 written, but the destination does not read back as written (--verify),\n"
-    "  130 cancelled (Ctrl-C, SIGHUP or SIGTERM).\n";
+    "                     lines make writes land damaged without an error\n";
+constexpr char kUsageListed[] = "(Linux)";
+#else
+constexpr char kUsageDisks[] =
+    "  Clones SOURCE (an image file or \\\\.\\PhysicalDriveN, opened read-only) onto\n"
+    "  DESTINATION, whose contents are replaced. Both layouts are shown and the clone\n"
+    "  starts once confirmed with \"y\" or \"yes\" on standard input.\n"
+    "  --yes              clone without asking\n"
+    "  --sector-size N    sector size of image files: 512 (default) or 4096; a disk is\n"
+    "                     read in its own, which N must not contradict\n";
+constexpr char kUsageDestinationFaults[] = "";
+constexpr char kUsageListed[] = "(\\\\.\\PhysicalDriveN)";
+#endif
+
+std::string Usage() {
+  return std::string(
+             "usage: kestovar-clone [options] SOURCE DESTINATION\n"
+             "       kestovar-clone --list\n") +
+         kUsageDisks +
+         "  --copy-disk-id     give DESTINATION the source's MBR disk signature or GPT disk\n"
+         "                     GUID, for a clone that replaces the source and will not share\n"
+         "                     a machine with it; else it keeps its own, or gets a new one\n"
+         "  --verify           after the clone, read DESTINATION back and compare it with what\n"
+         "                     was written (the dock's own copies: with the source)\n" +
+         kUsageDestinationFaults +
+         "  --fit              fit the layout to DESTINATION: FAT and NTFS partitions grow or\n"
+         "                     shrink in proportion to its size (shrinking only as far as\n"
+         "                     their used data allows), other partitions keep their length,\n"
+         "                     every start on a 1 MiB boundary\n"
+         "  --list             list this machine's disks with their partitions, and which\n"
+         "                     holds the running system " + kUsageListed + "\n"
+         "  --force-system     allow a DESTINATION on the disk of the running system\n"
+         "  --report FILE      write what the unreadable source sectors hit as JSON to FILE\n"
+         "  --mapfile FILE     write the source's read, unreadable and never read areas to\n"
+         "                     FILE as a rescue mapfile\n"
+         "  --help             show this text\n"
+         "  --version          show the product and its version\n"
+         "  Exit codes: 0 clone complete, 1 complete with unreadable source sectors, 2 usage\n"
+         "  error, 3 refused before anything was written, 4 failed during the clone,\n"
+         "  5 written, but the destination does not read back as written (--verify),\n"
+         "  130 cancelled (" + kUsageCancels + ").\n";
+}
 
 struct Options {
   std::uint32_t sectorSize = 512;
   bool sectorSizeGiven = false;
-  const char* faultMap = nullptr;
-  const char* destinationFaultMap = nullptr;
   bool verify = false;
   bool copyDiskId = false;
   bool fit = false;
+#if KV_CLONE_SIMULATED
+  const char* faultMap = nullptr;
+  const char* destinationFaultMap = nullptr;
   bool dock = false;
   EmulatedChip chip = EmulatedChip::kJm352;
   EmulatedDockFault dockFault = EmulatedDockFault::kNone;
   std::string dockLog;
+#endif
   std::string report;
   std::string mapfile;
   bool yes = false;
@@ -172,7 +212,7 @@ struct Options {
 };
 
 int UsageError(const std::string& why) {
-  std::fprintf(stderr, "kestovar-clone: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "kestovar-clone: %s\n%s", why.c_str(), Usage().c_str());
   return kExitUsage;
 }
 
@@ -197,6 +237,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
       arg.resize(equals);
       hasValue = true;
     }
+#if KV_CLONE_SIMULATED
     const bool takesValue =
         arg == "--sector-size" || arg == "--fault-map" || arg == "--faults" || arg == "--dock-fault" || arg == "--dock-log" ||
         arg == "--destination-fault-map" || arg == "--report" || arg == "--mapfile";
@@ -214,6 +255,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
       }
       continue;
     }
+#else
+    const bool takesValue = arg == "--sector-size" || arg == "--report" || arg == "--mapfile";
+#endif
     if (takesValue && !hasValue) {
       if (i + 1 >= argc) return UsageError(arg + " needs a value");
       value = argv[++i];
@@ -245,6 +289,11 @@ int ParseOptions(int argc, char** argv, Options& options) {
         return UsageError("sector size " + value + " is neither 512 nor 4096");
       }
       options.sectorSizeGiven = true;
+    } else if (arg == "--report") {
+      options.report = value;
+    } else if (arg == "--mapfile") {
+      options.mapfile = value;
+#if KV_CLONE_SIMULATED
     } else if (arg == "--dock-fault") {
       if (value == "no-ports") {
         options.dockFault = EmulatedDockFault::kNoPorts;
@@ -257,20 +306,19 @@ int ParseOptions(int argc, char** argv, Options& options) {
       }
     } else if (arg == "--dock-log") {
       options.dockLog = value;
-    } else if (arg == "--report") {
-      options.report = value;
-    } else if (arg == "--mapfile") {
-      options.mapfile = value;
     } else if (arg == "--fault-map" || arg == "--faults") {
       options.faultMap = argv[i] + (hasValue ? std::strlen(argv[i]) - value.size() : 0);
     } else if (arg == "--destination-fault-map") {
       options.destinationFaultMap = argv[i] + (hasValue ? std::strlen(argv[i]) - value.size() : 0);
+#endif
     } else {
       return UsageError("unknown option " + arg);
     }
   }
+#if KV_CLONE_SIMULATED
   if (!options.dock && (options.dockFault != EmulatedDockFault::kNone || !options.dockLog.empty()))
     return UsageError("--dock-fault and --dock-log need --dock");
+#endif
   if (options.list && !options.paths.empty()) return UsageError("--list takes no SOURCE or DESTINATION");
   if (!options.help && !options.version && !options.list && options.paths.size() != 2) {
     return UsageError(options.paths.size() < 2 ? "SOURCE and DESTINATION are needed" : "too many arguments");
@@ -344,6 +392,7 @@ std::string RefusalReason(const CloneCheck& check) {
   }
 }
 
+#if KV_CLONE_SIMULATED
 std::vector<os::ResourceBlob> ProgramResources() {
   // The language tables and the first-boot loader together: the simulated machine carries
   // one set at a time.
@@ -352,6 +401,7 @@ std::vector<os::ResourceBlob> ProgramResources() {
   for (const os::ResourceBlob& b : FirstBootLoaderResources()) blobs.push_back(b);
   return blobs;
 }
+#endif
 
 // Terminal text: carriage returns dropped (message texts keep CR LF).
 std::string Utf8(const char16_t* text) {
@@ -369,7 +419,9 @@ using Clock = std::chrono::steady_clock;
 // new line every few seconds otherwise (a log or a pipe).
 struct ProgressView {
   clStep* overall = nullptr;
+#if KV_CLONE_SIMULATED
   clEmulatedDock* dock = nullptr;
+#endif
   const clDiskCloneRun* run = nullptr;
   const clPartitionEntryList* planned = nullptr;
   bool* cancelRequested = nullptr;
@@ -438,7 +490,9 @@ struct ProgressView {
 
 void OnPartitionChange(void* context, clDriveCopyStep* step) {
   auto* view = static_cast<ProgressView*>(context);
+#if KV_CLONE_SIMULATED
   if (view->dock != nullptr) view->dock->DrainTransfers();
+#endif
   if (interrupted.load() && !view->cancelNoticed) {
     view->cancelNoticed = true;
     *view->cancelRequested = true;
@@ -482,6 +536,7 @@ int Refuse(const std::string& why) {
   return kExitRefused;
 }
 
+#if KV_CLONE_SIMULATED
 // Why the path is no disk to clone from or onto (empty when it may be one): only image
 // files and block devices are. A missing path is for the open to report.
 std::string NotADisk(const char* role, const char* path) {
@@ -599,19 +654,22 @@ void ReportDock(clEmulatedDock& dock, const std::string& logPath, std::uint64_t 
   std::fflush(stdout);
 }
 
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (const int code = ParseOptions(argc, argv, options); code != kExitOk) return code;
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage().c_str(), stdout);
     return kExitOk;
   }
   if (options.version) {
     std::printf("kestovar-clone (%s) %s\n", kProductWord, FormatVersion(kProductVersion));
     return kExitOk;
   }
+#if KV_CLONE_SIMULATED
 #ifdef _WIN32
   // Windows has no /sys: the device layer finds the disks, as the main program does.
   BindConfigManager();
@@ -625,17 +683,37 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 #endif
+#else
+  // The disks are the device layer's, found as the main program finds them.
+  RefreshOsDescription();
+  BindConfigManager();
+  clNtDiskList machineDisks;
+  clNtDriveList machineDrives;
+  machineDisks.Enumerate();
+  machineDrives.Enumerate();
+  if (options.list) {
+    PrintDiskList(stdout, ListDeviceDisks(machineDisks, machineDrives));
+    return kExitOk;
+  }
+#endif
   const char* sourcePath = options.paths[0];
   const char* destinationPath = options.paths[1];
 
+#if KV_CLONE_SIMULATED
   const std::vector<os::ResourceBlob> resources = ProgramResources();
   os::sim::SetProgramResources(resources);
+#endif
   LoadLanguageTables();
   SelectLanguage("ENG");
   struct Tables {
     ~Tables() { ReleaseLanguageTables(); }
   } tables;
 
+  clSectorDisk* source = nullptr;
+  clSectorDisk* destination = nullptr;
+  clDiskLookup* lookupInner = nullptr;
+  std::uint32_t sectorSize = 512;
+#if KV_CLONE_SIMULATED
 #ifdef _WIN32
   // A disk of the running system or with a mounted volume is no destination.
   {
@@ -662,7 +740,6 @@ int main(int argc, char** argv) {
   clExclusiveHold destinationHold;
   if (std::string why; !destinationHold.Take(destinationPath, why))
     return Refuse(std::string("the destination ") + destinationPath + " is in use: " + why);
-  std::uint32_t sectorSize = 512;
   if (const std::string why = ChooseSectorSize(options, sourcePath, destinationPath, sectorSize); !why.empty())
     return Refuse(why);
 
@@ -695,9 +772,7 @@ int main(int argc, char** argv) {
       return Refuse(std::string("destination fault map ") + options.destinationFaultMap + ": " + why);
   }
 
-  clSectorDisk* source = nullptr;
-  clSectorDisk* destination = nullptr;
-  clDiskLookup* lookupInner = &disks;
+  lookupInner = &disks;
   std::unique_ptr<clEmulatedDock> dock;
   if (options.dock) {
     // The dock writes its bay test's marker to both disks; the source's image keeps
@@ -715,6 +790,31 @@ int main(int argc, char** argv) {
     source = disks.Add(std::move(sourceImage));
     destination = disks.Add(std::move(destinationImage));
   }
+
+#else
+  MachineDiskRequest request;
+  request.sourcePath = sourcePath;
+  request.destinationPath = destinationPath;
+  request.sectorSize = options.sectorSize;
+  request.sectorSizeGiven = options.sectorSizeGiven;
+  request.forceSystem = options.forceSystem;
+  clMachineDisks disks(machineDisks, machineDrives);
+  if (const std::string why = disks.Open(request); !why.empty()) return Refuse(why);
+  source = disks.Source();
+  destination = disks.Destination();
+  lookupInner = &disks;
+  sectorSize = source->GetSectorSize();
+  std::int32_t driveNumber = 0;
+  if (!PhysicalDriveNumber(sourcePath, driveNumber)) {
+    // An image file has no sector size of its own, but its table may plainly name one.
+    if (const std::uint32_t named = OtherNamedSectorSize(*source); named != 0)
+      return Refuse(std::string("the source image ") + sourcePath + " counts " + std::to_string(named) +
+                    "-byte sectors, not the " + std::to_string(sectorSize) + " in use" +
+                    (options.sectorSizeGiven || PhysicalDriveNumber(destinationPath, driveNumber)
+                         ? std::string()
+                         : "; pass --sector-size " + std::to_string(named)));
+  }
+#endif
 
   clPartitionEntryList sourceList, planned;
   FitSetup fit;
@@ -751,9 +851,15 @@ int main(int argc, char** argv) {
 
   clRecordingDisk recordingSource(*source);
   clRecordingLookup lookup(*lookupInner, recordingSource);
+#if KV_CLONE_SIMULATED
   clSourceUnwrappingCopier copier(dock ? &dock->List() : nullptr, recordingSource, *source);
+  clDirectCopier* directCopier = dock ? &copier : nullptr;
+#else
+  // No dock copies between its bays here: every sector crosses the computer.
+  clDirectCopier* directCopier = nullptr;
+#endif
   std::unique_ptr<clVerifyPass> verify;
-  if (options.verify) verify = std::make_unique<clVerifyPass>(*destination, lookup, dock ? &copier : nullptr);
+  if (options.verify) verify = std::make_unique<clVerifyPass>(*destination, lookup, directCopier);
   clLossCollector losses(sectorSize);
   clStep overall;
   bool cancelRequested = false;
@@ -761,7 +867,9 @@ int main(int argc, char** argv) {
   view.overall = &overall;
   view.planned = &planned;
   view.cancelRequested = &cancelRequested;
+#if KV_CLONE_SIMULATED
   view.dock = dock.get();
+#endif
   view.terminal = KV_ISATTY(stdout) != 0;
 
   HandleCancelSignals(true);
@@ -770,14 +878,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> notes;
   std::vector<clRawFallback> rawFallbacks;
   bool bootTrackBadSectors = false;
-  std::uint64_t dockFallbackBytes = 0;
+  [[maybe_unused]] std::uint64_t dockFallbackBytes = 0;  // what a dock failed to copy
   {
     clDiskCloneRun run(verify ? verify->Lookup() : lookup, sourceList, planned);
     view.run = &run;
     run.partitionProgress = OnPartitionChange;
     run.partitionProgressContext = &view;
     run.addExclusions = AddLiveSystemExclusions;
-    if (dock) run.directCopier = verify ? verify->Copier() : &copier;
+    if (directCopier) run.directCopier = verify ? verify->Copier() : directCopier;
     run.diskIdentity = identity;
     run.readLossObserver = &losses;
     view.started = Clock::now();
@@ -801,7 +909,9 @@ int main(int argc, char** argv) {
   }
   PrintRawFallbacks(rawFallbacks, planned);
   HandleCancelSignals(false);
+#if KV_CLONE_SIMULATED
   if (dock) ReportDock(*dock, options.dockLog, dockFallbackBytes);
+#endif
 
   const std::vector<clUnreadableRange> unreadable = recordingSource.UnreadableRanges();
   // The files are written however the run ended (a partial clone lost what it lost too);

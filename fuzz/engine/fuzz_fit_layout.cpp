@@ -10,7 +10,7 @@
 
 #include "engine/plan/fit_layout.h"
 #include "engine/plan/partition_entry_list.h"
-#include "os/sim/devices/drive_layout_records.h"
+#include "disk/drive_layout_records.h"
 #include "tests/support/memory_disk.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "os/device_io.h"
 #include "os/device_side.h"
 #include "os/file.h"
 #include "os/sim/devices/image_file.h"
@@ -314,6 +315,13 @@ bool WriteFile(Handle file, const void* buffer, std::uint32_t count, std::uint32
   done = count;
   f->position += count;
   return true;
+}
+
+bool FlushSystemFile(Handle file) {
+  OpenFile* f = FindFile(file);
+  if (!f) return false;
+  if (!(f->access & kGenericWrite)) return Fail(kErrorAccessDenied);
+  return f->stream->Flush() || Fail(kErrorIoDevice);
 }
 
 bool CloseHandle(Handle handle) {

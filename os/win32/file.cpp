@@ -24,6 +24,8 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share, 
   return reinterpret_cast<Handle>(handle);
 }
 
+bool FlushSystemFile(Handle file) { return ::FlushFileBuffers(reinterpret_cast<HANDLE>(file)) != FALSE; }
+
 bool GetFileSize(Handle file, std::uint64_t& size) {
   DWORD high = 0;
   ::SetLastError(NO_ERROR);

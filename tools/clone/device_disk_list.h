@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/clone/disk_list.h"
+#include "tools/clone/listed_disk.h"
 
 class clDeviceList;
 class clDriveList;

@@ -7,7 +7,7 @@
 
 #include "disk/disk_sector.h"
 #include "engine/copy/direct_copier.h"
-#include "os/sim/devices/drive_layout_records.h"
+#include "disk/drive_layout_records.h"
 #include "tools/clone/written_record.h"
 
 class clVerifyingDisk : public clSectorDisk {

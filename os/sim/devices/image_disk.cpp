@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "disk/mbr_layout.h"
-#include "os/sim/devices/drive_layout_records.h"
+#include "disk/drive_layout_records.h"
 #include "os/sim/devices/image_file.h"
 #include "os/ticks.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "os/device_io.h"
+#include "os/device_side.h"
 #include "os/file.h"
 #include "os/sim/sim_detail.h"
 #include "os/sim/sim_devices.h"
@@ -270,7 +271,7 @@ std::uint32_t QueryDosDeviceA(const char* deviceName, char* target, std::uint32_
 
 bool FlushFileBuffers(Handle file) {
   sim::detail::DeviceHandle* handle = sim::detail::FindDeviceHandle(file);
-  if (!handle) return sim::Fail(kErrorInvalidHandle);
+  if (!handle) return FlushSystemFile(file);
   if (sim::SimVolume* v = sim::detail::VolumeOf(*handle)) ++v->flushes;
   // A disk's handle flushes its image, whose fault map may make the write-back fail.
   if (sim::SimDisk* d = sim::detail::DiskOf(*handle); d != nullptr && d->image && !d->image->Flush())

@@ -12,7 +12,7 @@
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/fat_size_range.h"
 #include "engine/plan/partition_entry_list.h"
-#include "os/sim/devices/drive_layout_records.h"
+#include "disk/drive_layout_records.h"
 #include "tests/engine/plan/layout_writers.h"
 
 namespace {

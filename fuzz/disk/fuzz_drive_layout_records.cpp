@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "os/sim/devices/drive_layout_records.h"
+#include "disk/drive_layout_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;

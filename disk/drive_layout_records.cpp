@@ -1,4 +1,4 @@
-#include "os/sim/devices/drive_layout_records.h"
+#include "disk/drive_layout_records.h"
 
 #include <algorithm>
 #include <array>
