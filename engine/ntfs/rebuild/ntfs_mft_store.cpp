@@ -66,6 +66,7 @@ std::uint32_t clNtfsMftStore::Start(std::uint64_t records, std::uint32_t recordB
       Clear();
       return r;
     }
+    Unlink(slot);
     slots_[slot].pins = 1;  // for good
   }
   return CLONE_OK;
