@@ -63,6 +63,7 @@ void clNtfsDriveFoldersClone::SetRecordCopied(std::uint64_t record) {
 }
 
 void clNtfsDriveFoldersClone::FreeTables() {
+  if (newMft.RecordCount() != 0) lastMftStore = {newMft.PagesRead(), newMft.PagesWritten(), newMft.PeakBytes()};
   newMft.Clear();
   newMftBitmap.clear();
   newMftBitmap.shrink_to_fit();

@@ -52,6 +52,11 @@ public:
   clNtfsMftStore newMft;
   // The memory the new MFT may take besides its pinned pages; tests make it small.
   void SetMftStoreBudget(std::uint64_t bytes) { mftStoreBytes = bytes; }
+  // What the last walk's store moved, kept past its end for whoever measures it.
+  struct MftStoreCounts {
+    std::uint64_t pagesRead = 0, pagesWritten = 0, peakBytes = 0;
+  };
+  MftStoreCounts lastMftStore;
 
 protected:
   enum class Handler { Generic, Bitmap, Mft, Mirror, LogFile, BadClusters };
