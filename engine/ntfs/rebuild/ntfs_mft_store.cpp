@@ -55,6 +55,7 @@ std::uint32_t clNtfsMftStore::Start(std::uint64_t records, std::uint32_t recordB
   try {
     written_.assign(static_cast<std::size_t>(pages_), false);
     resident_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(pages_, headPages_ + slotLimit_)));
+    freeSlots_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(pages_, slotLimit_)));
   } catch (const std::bad_alloc&) {
     Clear();
     return CLONE_NO_MEMORY;
@@ -180,9 +181,27 @@ std::uint32_t clNtfsMftStore::FreeSlot(std::uint32_t& slot) {
   }
   const bool placed = channel_ != nullptr || keepOnly_;
   if (placed && oldest_ != kNoSlot && slots_.size() >= headPages_ + slotLimit_) {
-    slot = oldest_;
-    Unlink(slot);
-    return Evict(slot);
+    // The oldest eighth goes out at once, in MFT order: neighbours then reach the disk as
+    // one write, where one page at a time in the walk's order would each be a write.
+    std::vector<std::uint32_t> batch;
+    try {
+      for (std::uint32_t at = oldest_; at != kNoSlot && batch.size() < std::max<std::uint64_t>(1, slotLimit_ / 8);
+           at = slots_[at].newer) {
+        batch.push_back(at);
+      }
+    } catch (const std::bad_alloc&) {
+      return CLONE_NO_MEMORY;
+    }
+    std::sort(batch.begin(), batch.end(), [&](std::uint32_t a, std::uint32_t b) { return slots_[a].page < slots_[b].page; });
+    for (const std::uint32_t at : batch) {
+      Unlink(at);
+      const std::uint32_t r = Evict(at);
+      if (r != CLONE_OK) return r;
+      freeSlots_.push_back(at);
+    }
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    return CLONE_OK;
   }
   // Before the MFT has a place, or with every page pinned, memory is all there is.
   try {
