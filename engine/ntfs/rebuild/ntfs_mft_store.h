@@ -15,7 +15,7 @@
 #include <vector>
 
 // What the store keeps in memory besides the pinned pages, unless told otherwise.
-inline constexpr std::uint64_t kMftStoreBytes = 0x400000;
+inline constexpr std::uint64_t kMftStoreBytes = 0x200000;
 
 // A new record with nothing in it but the end marker.
 void EmptyMftRecord(std::span<std::uint8_t> record, std::uint64_t number);
