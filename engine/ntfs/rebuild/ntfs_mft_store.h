@@ -1,9 +1,9 @@
 #pragma once
 // The destination MFT while it is being built. A volume of millions of files has an MFT of
 // gigabytes, more than a 32-bit process can hold, so only a fixed number of pages stay in
-// memory; the least recently used one goes to its place in the new MFT on the destination
-// (records protected by their update sequence), and comes back from there (un-protected)
-// when an edit needs it again. A page never made is a run of empty records, made without
+// memory; the least recently used ones go to their place in the new MFT on the
+// destination (records protected by their update sequence), and come back from there
+// (un-protected) when an edit needs them again. A page never made is a run of empty records, made without
 // a read. Pages pinned by a file whose attributes are being copied never leave, nor do the
 // first records (the system files, whose first ones the mirror repeats).
 #include <cstddef>
