@@ -4,8 +4,9 @@
 // clusters packed one after another from cluster 0. The tree is walked from the root,
 // each reachable file copied once; each directory's index is rebuilt from the entries it
 // keeps, so entries of excluded or vanished files go without taking any sibling along.
-// The MFT, its mirror and bitmap, the volume bitmap and both boot sectors are written at
-// the end.
+// The new MFT goes to its clusters while it is built, whatever of it a fixed budget of
+// memory does not hold; the rest of it, its mirror and bitmap, the volume bitmap and both
+// boot sectors are written at the end.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
