@@ -210,3 +210,39 @@ bool clCustomFileSystemDriveProcess::WriteDestinationClusters(std::uint64_t clus
   }
   return true;
 }
+
+namespace {
+
+// The partition sector of byte `offset` from destination cluster `cluster`, with the
+// sectors `bytes` covers; kNoSector unless both are whole sectors.
+std::uint64_t DestinationSectorAt(const VolumeGeometry& g, std::uint64_t cluster, std::uint64_t offset,
+                                  std::size_t bytes, std::uint32_t& count) {
+  if (g.bytesPerSector == 0 || offset % g.bytesPerSector != 0 || bytes % g.bytesPerSector != 0) return kNoSector;
+  const std::uint64_t sectors = bytes / g.bytesPerSector;
+  const std::uint64_t at = DataSectorOfCluster(g, cluster);
+  if (at == kNoSector || sectors > 0xFFFFFFFFu || at > kMax64 - g.dataSector - offset / g.bytesPerSector) {
+    return kNoSector;
+  }
+  count = static_cast<std::uint32_t>(sectors);
+  return g.dataSector + at + offset / g.bytesPerSector;
+}
+
+}  // namespace
+
+bool clCustomFileSystemDriveProcess::WriteDestinationAt(std::uint64_t cluster, std::uint64_t offset,
+                                                        std::span<const std::uint8_t> data, clStep* step) {
+  const VolumeGeometry* d = DestinationGeometry();
+  std::uint32_t count = 0;
+  const std::uint64_t sector = d == nullptr ? kNoSector : DestinationSectorAt(*d, cluster, offset, data.size(), count);
+  if (sector == kNoSector) return false;
+  if (dryRun) return true;
+  return WriteDestinationRaw(sector, data, count) && CountWritten(step, data.size());
+}
+
+bool clCustomFileSystemDriveProcess::ReadDestinationAt(std::uint64_t cluster, std::uint64_t offset,
+                                                       std::span<std::uint8_t> data) {
+  const VolumeGeometry* d = DestinationGeometry();
+  std::uint32_t count = 0;
+  const std::uint64_t sector = d == nullptr ? kNoSector : DestinationSectorAt(*d, cluster, offset, data.size(), count);
+  return sector != kNoSector && !dryRun && ReadDestinationRaw(sector, data, count);
+}

@@ -47,6 +47,10 @@ public:
   virtual bool WriteDestinationRaw(std::uint64_t sector, std::span<const std::uint8_t> buffer, std::uint32_t count) {
     return false;
   }
+  // Destination partition sectors read back, after every write still held has gone out.
+  virtual bool ReadDestinationRaw(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+    return false;
+  }
   // Destination sectors relative to the data area.
   virtual bool WriteDestinationData(std::uint64_t sector, std::span<const std::uint8_t> buffer, std::uint32_t count);
   // Sectors relative to each partition, copied by the dock.
@@ -76,6 +80,11 @@ public:
   // clusters whole destination clusters from buffer, from cluster number `cluster` on.
   bool WriteDestinationClusters(std::uint64_t cluster, std::span<const std::uint8_t> buffer, std::uint64_t clusters,
                                 clStep* step);
+
+  // Whole destination sectors at byte `offset` from the start of cluster `cluster`.
+  bool WriteDestinationAt(std::uint64_t cluster, std::uint64_t offset, std::span<const std::uint8_t> data,
+                          clStep* step);
+  bool ReadDestinationAt(std::uint64_t cluster, std::uint64_t offset, std::span<std::uint8_t> data);
 
   BlockPtr<std::uint8_t> buffer;             // the working buffer
   // Set when a copy stopped because the source could not be read (the tolerant read only

@@ -12,14 +12,9 @@
 bool clForwardCopy::SetOwner(const clReadOwner& owner, std::u16string_view path, bool kept) {
   owner_ = kNoOwner;
   if (!kept) return true;
-  try {
-    if (owners_.empty() || owners_.back().owner.kind != owner.kind || owners_.back().owner.number != owner.number ||
-        owners_.back().path != path) {
-      if (owners_.size() >= kNoOwner) return true;
-      owners_.push_back({owner, std::u16string(path)});
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
+  if (!owners_.IsLast(owner, path)) {
+    if (owners_.size() >= kNoOwner) return true;
+    if (!owners_.Append(owner, path)) return false;
   }
   owner_ = static_cast<std::uint32_t>(owners_.size() - 1);
   return true;
@@ -125,8 +120,7 @@ void clForwardCopy::Clear() {
   requests_.shrink_to_fit();
   held_.clear();
   held_.shrink_to_fit();
-  owners_.clear();
-  owners_.shrink_to_fit();
+  owners_.Clear();
   lost_.clear();
   lost_.shrink_to_fit();
   owner_ = kNoOwner;
@@ -146,7 +140,7 @@ void clForwardCopy::NameLosses(clCustomFileSystemDriveProcess& process, const Re
         continue;
       }
       told = h.owner;
-      process.NoteLoss(sector, 1, owners_[h.owner].owner, owners_[h.owner].path);
+      process.NoteLoss(sector, 1, owners_.Owner(h.owner), owners_.Path(h.owner));
     }
   }
 }

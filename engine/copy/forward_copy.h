@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/copy/extent_list.h"
+#include "engine/copy/owner_paths.h"
 #include "engine/copy/progress_step.h"
 #include "engine/copy/read_loss.h"
 #include "engine/volume/volume_geometry.h"
@@ -60,10 +61,6 @@ private:
     std::uint64_t bytes;
     std::uint32_t owner;  // into owners_; kNoOwner when none is kept
   };
-  struct Owner {
-    clReadOwner owner;
-    std::u16string path;
-  };
   static constexpr std::uint32_t kNoOwner = ~std::uint32_t{0};
   // One source request of a batch: where it starts and where its bytes lie in the batch.
   struct Request {
@@ -87,7 +84,7 @@ private:
   std::vector<Piece> pieces_;
   std::vector<Request> requests_;
   std::vector<Held> held_;
-  std::vector<Owner> owners_;
+  clOwnerPaths owners_;
   std::vector<std::uint64_t> lost_;  // data-area sectors the current request could not read
   std::uint32_t owner_ = kNoOwner;
 };

@@ -26,6 +26,18 @@ bool clKestovarProcess::WriteDestinationRaw(std::uint64_t sector, std::span<cons
   return gather_.Write(*destination->disk, destination->partitionStart + sector, data, count, g.bytesPerSector);
 }
 
+bool clKestovarProcess::ReadDestinationRaw(std::uint64_t sector, std::span<std::uint8_t> data, std::uint32_t count) {
+  if (sector == 0 || !destination || destination->disk == nullptr || destination->partitionStart == kUnsetStart) {
+    return false;
+  }
+  const VolumeGeometry& g = destination->geometry;
+  if (g.bytesPerSector == 0 || std::uint64_t{count} * g.bytesPerSector > data.size()) return false;
+  if (!RangeFits(sector, 0, count, g.totalSectors)) return false;
+  if (!RangeFits(destination->partitionStart, sector, count, std::numeric_limits<std::uint64_t>::max())) return false;
+  if (!gather_.Flush()) return false;
+  return destination->disk->Read(destination->partitionStart + sector, data.data(), count);
+}
+
 bool clKestovarProcess::FlushWrites() { return gather_.Flush(); }
 
 bool clKestovarProcess::CopyDirect(std::uint64_t sourceSector, std::uint64_t destinationSector, std::uint64_t count,

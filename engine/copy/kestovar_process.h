@@ -19,6 +19,8 @@ public:
 
   // Never the volume's first sector, and nothing past the partition's end.
   bool WriteDestinationRaw(std::uint64_t sector, std::span<const std::uint8_t> buffer, std::uint32_t count) override;
+  // The same bounds; what the gather still holds is sent first, so the read sees it.
+  bool ReadDestinationRaw(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) override;
   // Partition-relative sectors; the destination's first sector is left out.
   bool CopyDirect(std::uint64_t sourceSector, std::uint64_t destinationSector, std::uint64_t count,
                   clStep* step) override;

@@ -54,7 +54,7 @@ std::uint64_t clNtfsDriveFoldersClone::RootRoom(const LoadedFile& directory, con
 }
 
 std::uint32_t clNtfsDriveFoldersClone::CopyDirectoryIndex(const LoadedFile& directory,
-                                                          const std::vector<std::span<std::uint8_t>>& records,
+                                                          const clMftRecordPins& records,
                                                           std::size_t pathEnd, IndexKind kind) {
   const DepthGuard guard(depth);
   if (depth > kMaxNtfsDirectoryDepth) return CLONE_FORMAT_ERROR;

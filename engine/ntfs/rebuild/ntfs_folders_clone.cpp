@@ -30,17 +30,6 @@ constexpr std::uint64_t kRootRecord = 5;
 constexpr std::uint64_t kBadClustersRecord = 8;
 constexpr std::uint64_t kSystemRecords = 16;
 
-// A new record with nothing in it but the end marker.
-void EmptyRecord(std::span<std::uint8_t> record, std::uint64_t number) {
-  InitFileRecord(record);
-  const std::uint16_t first = le16(record, ntfs::mft::kFirstAttribute);
-  put32(record, first, ntfs::attr::kEnd);
-  put32(record, first + 4u, 0);
-  put32(record, ntfs::mft::kBytesInUse, first + ntfs::attr::kEndMarkerBytes);
-  put32(record, ntfs::mft::kRecordNumber, static_cast<std::uint32_t>(number));
-  put16(record, ntfs::mft::kInitUsOffset, 1);
-}
-
 // Record 0 where the boot sector puts it, described; read only after the MFT would not load.
 std::string DescribeMftRecord0(clCloneDiskDriveRead& source, std::uint64_t mftCluster) {
   const VolumeGeometry& g = source.geometry;
@@ -74,8 +63,8 @@ void clNtfsDriveFoldersClone::SetRecordCopied(std::uint64_t record) {
 }
 
 void clNtfsDriveFoldersClone::FreeTables() {
-  newMft.clear();
-  newMft.shrink_to_fit();
+  if (newMft.RecordCount() != 0) lastMftStore = {newMft.PagesRead(), newMft.PagesWritten(), newMft.PeakBytes()};
+  newMft.Clear();
   newMftBitmap.clear();
   newMftBitmap.shrink_to_fit();
   fileData.Clear();
@@ -214,29 +203,25 @@ std::uint32_t clNtfsDriveFoldersClone::PrepareRebuild() {
   newRecordCount = mftClusters * clusterBytes / d.mftRecordBytes;
   mftBitmapBytes = RoundUp64(CeilDiv64(newRecordCount, 8), 8);
   mftBitmapClusters = CeilDiv64(mftBitmapBytes, clusterBytes);
-  if (!AssignZeros(newMftBitmap, mftBitmapClusters * clusterBytes, kMaxNtfsBufferBytes) ||
-      !AssignZeros(newMft, mftClusters * clusterBytes, kMaxNtfsBufferBytes)) {
-    return CLONE_NO_MEMORY;
-  }
-  for (std::uint64_t k = 0; k < newRecordCount; ++k) {
-    EmptyRecord(std::span<std::uint8_t>(newMft).subspan(static_cast<std::size_t>(k * d.mftRecordBytes),
-                                                        d.mftRecordBytes),
-                k);
-  }
-  return CLONE_OK;
+  if (!AssignZeros(newMftBitmap, mftBitmapClusters * clusterBytes, kMaxNtfsBufferBytes)) return CLONE_NO_MEMORY;
+  // The system files stay in memory, and with them the records the mirror repeats.
+  const std::uint64_t mirrorBytes =
+      CeilDiv64(std::max<std::uint64_t>(4ull * d.mftRecordBytes, clusterBytes), clusterBytes) * clusterBytes;
+  return newMft.Start(newRecordCount, d.mftRecordBytes, d.bytesPerSector, mftClusters * clusterBytes,
+                      std::max(kSystemRecords, mirrorBytes / d.mftRecordBytes), mftStoreBytes);
 }
 
-std::uint32_t clNtfsDriveFoldersClone::NewRecords(const LoadedFile& file, std::vector<std::span<std::uint8_t>>& out) {
-  out.clear();
-  const std::uint32_t recordBytes = process->destination->geometry.mftRecordBytes;
-  try {
+std::uint32_t clNtfsDriveFoldersClone::NewRecords(const LoadedFile& file, clMftRecordPins& out) {
+  out.Release();
+  {
     for (std::uint32_t i = 0; i <= file.extensions.size(); ++i) {
       const std::uint64_t number = i == 0 ? file.number : ntfs::RecordNumberOf(file.extensionReferences[i - 1]);
       if (number >= newRecordCount) return CLONE_FORMAT_ERROR;
-      const std::span<std::uint8_t> record =
-          std::span<std::uint8_t>(newMft).subspan(static_cast<std::size_t>(number * recordBytes), recordBytes);
+      const std::uint32_t pinned = out.Add(newMft, number, true);
+      if (pinned != CLONE_OK) return pinned;
+      const std::span<std::uint8_t> record = out[i];
       const std::span<const std::uint8_t> from = file.Record(i);
-      EmptyRecord(record, number);
+      EmptyMftRecord(record, number);
       std::memcpy(record.data() + ntfs::mft::kLogSequence, from.data() + ntfs::mft::kLogSequence, 8);
       const std::uint16_t sequence = le16(from, ntfs::mft::kSequence);
       put16(record, ntfs::mft::kSequence, sequence);
@@ -245,16 +230,13 @@ std::uint32_t clNtfsDriveFoldersClone::NewRecords(const LoadedFile& file, std::v
       put64(record, ntfs::mft::kBaseReference, le64(from, ntfs::mft::kBaseReference));
       put16(record, ntfs::mft::kNextAttributeId, le16(from, ntfs::mft::kNextAttributeId));
       put16(record, ntfs::mft::kInitUsOffset, sequence != 0 ? sequence : 1);
-      out.push_back(record);
     }
-  } catch (const std::bad_alloc&) {
-    return CLONE_NO_MEMORY;
   }
   return CLONE_OK;
 }
 
 std::uint32_t clNtfsDriveFoldersClone::CopyAttributes(const LoadedFile& file,
-                                                      const std::vector<std::span<std::uint8_t>>& records,
+                                                      const clMftRecordPins& records,
                                                       Handler handler, const RebuiltIndex* index) {
   if (records.size() != file.extensions.size() + 1) return CLONE_BAD_ARGUMENT;
   for (std::uint32_t i = 0; i < records.size(); ++i) {
@@ -315,7 +297,7 @@ std::uint32_t clNtfsDriveFoldersClone::CopySystemFile(std::uint64_t record, Hand
       break;
     }
   }
-  std::vector<std::span<std::uint8_t>> records;
+  clMftRecordPins records;
   const std::uint32_t r = NewRecords(file, records);
   return r != CLONE_OK ? r : CopyAttributes(file, records, handler);
 }
@@ -325,13 +307,13 @@ void clNtfsDriveFoldersClone::CopyRemainingSystemFiles() {
     if (RecordCopied(k)) continue;
     LoadedFile file;
     if (LoadFile(*volume, k, file) != NTFS_OK) continue;
-    std::vector<std::span<std::uint8_t>> records;
+    clMftRecordPins records;
     if (NewRecords(file, records) != CLONE_OK) continue;
     if (CopyAttributes(file, records, Handler::Generic) == CLONE_OK) continue;
     // A half-copied record would be worse than none.
     for (const std::span<std::uint8_t> record : records) {
       const std::uint32_t number = le32(record, ntfs::mft::kRecordNumber);
-      EmptyRecord(record, number);
+      EmptyMftRecord(record, number);
       newMftBitmap[number / 8] &= static_cast<std::uint8_t>(~(1u << (number % 8)));
     }
   }
@@ -378,11 +360,16 @@ std::uint32_t clNtfsDriveFoldersClone::Walk() {
     return MapNtfsResult(r);
   }
   rootReference = root.reference;
-  std::vector<std::span<std::uint8_t>> rootRecords;
+  clMftRecordPins rootRecords;
   r = NewRecords(root, rootRecords);
   if (r == CLONE_OK) r = CopySystemFile(kBootRecord, Handler::Generic);
   if (r == CLONE_OK) r = CopySystemFile(kBitmapRecord, Handler::Bitmap);
   if (r == CLONE_OK) r = CopySystemFile(kMftRecord, Handler::Mft);
+  if (r == CLONE_OK) {
+    // From here on the new MFT has its clusters, and its pages may go there.
+    mftChannel.Bind(process, mftCluster, mftClusters, process->destination->geometry.clusterBytes, process->step);
+    newMft.Place(&mftChannel, process->dryRun);
+  }
   if (r == CLONE_OK) r = CopySystemFile(kMirrorRecord, Handler::Mirror);
   if (r == CLONE_OK) r = CopySystemFile(kLogFileRecord, Handler::LogFile);
   if (r != CLONE_OK) return Failed(r);

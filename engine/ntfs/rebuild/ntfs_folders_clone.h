@@ -4,8 +4,9 @@
 // clusters packed one after another from cluster 0. The tree is walked from the root,
 // each reachable file copied once; each directory's index is rebuilt from the entries it
 // keeps, so entries of excluded or vanished files go without taking any sibling along.
-// The MFT, its mirror and bitmap, the volume bitmap and both boot sectors are written at
-// the end.
+// The new MFT goes to its clusters while it is built, whatever of it a fixed budget of
+// memory does not hold; the rest of it, its mirror and bitmap, the volume bitmap and both
+// boot sectors are written at the end.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "engine/ntfs/ntfs_index.h"
 #include "engine/ntfs/ntfs_loaded_file.h"
 #include "engine/ntfs/ntfs_volume.h"
+#include "engine/ntfs/rebuild/ntfs_mft_channel.h"
+#include "engine/ntfs/rebuild/ntfs_mft_store.h"
 
 // The path of the entry being copied, in characters; a deeper tree is no tree we can name.
 inline constexpr std::size_t kNtfsPathChars = 1024;
@@ -47,7 +50,14 @@ public:
   std::uint64_t rootReference = 0;
   std::uint64_t objIdReference = kNoReference;
   std::vector<std::uint8_t> newMftBitmap;
-  std::vector<std::uint8_t> newMft;
+  clNtfsMftStore newMft;
+  // The memory the new MFT may take besides its pinned pages; tests make it small.
+  void SetMftStoreBudget(std::uint64_t bytes) { mftStoreBytes = bytes; }
+  // What the last walk's store moved, kept past its end for whoever measures it.
+  struct MftStoreCounts {
+    std::uint64_t pagesRead = 0, pagesWritten = 0, peakBytes = 0;
+  };
+  MftStoreCounts lastMftStore;
 
 protected:
   enum class Handler { Generic, Bitmap, Mft, Mirror, LogFile, BadClusters };
@@ -83,12 +93,12 @@ protected:
   std::uint32_t CountUsedClusters(std::uint64_t& used);
   std::uint32_t PrepareRebuild();
   // The new records of a loaded file, base first, each set up from its source record.
-  std::uint32_t NewRecords(const LoadedFile& file, std::vector<std::span<std::uint8_t>>& out);
+  std::uint32_t NewRecords(const LoadedFile& file, clMftRecordPins& out);
   std::uint32_t CopySystemFile(std::uint64_t record, Handler handler);
   void CopyRemainingSystemFiles();
   // Copies each record's attributes through the handler; with an index, the index's root,
   // allocation and bitmap are replaced by the rebuilt ones.
-  std::uint32_t CopyAttributes(const LoadedFile& file, const std::vector<std::span<std::uint8_t>>& records,
+  std::uint32_t CopyAttributes(const LoadedFile& file, const clMftRecordPins& records,
                                Handler handler, const RebuiltIndex* index = nullptr);
   std::uint32_t HandleAttribute(Handler handler, AttributeSlot& slot);
   std::uint32_t RelocateGeneric(AttributeSlot& slot);
@@ -103,7 +113,7 @@ protected:
   std::uint32_t TakeClusters(std::uint64_t count, std::uint64_t& first);
   void MarkClusters(std::uint64_t first, std::uint64_t count);
 
-  std::uint32_t CopyDirectoryIndex(const LoadedFile& directory, const std::vector<std::span<std::uint8_t>>& records,
+  std::uint32_t CopyDirectoryIndex(const LoadedFile& directory, const clMftRecordPins& records,
                                    std::size_t pathEnd, IndexKind kind);
   // The index's entries in key order, each through the entry handler.
   std::uint32_t CollectEntries(const NtfsIndex& index, std::span<std::uint8_t> node, std::uint32_t depth,
@@ -124,7 +134,11 @@ protected:
   std::uint32_t CopyIndexEntry(const LoadedFile& directory, std::span<std::uint8_t> entry, std::size_t pathEnd,
                                std::vector<std::vector<std::uint8_t>>& kept);
   bool KeepObjectIdEntry(std::span<const std::uint8_t> entry) const;
-  void MergeAttributeParts(const std::vector<std::span<std::uint8_t>>& records);
+  void MergeAttributeParts(const clMftRecordPins& records);
+  // A copied file that may have names in folders left out is looked at again once the walk
+  // knows which folders were copied: one with an attribute list, or with a name in a folder
+  // other than `folder` (the one it was found in; kNoReference for none).
+  std::uint32_t NoteNamesElsewhere(const LoadedFile& file, std::uint64_t folder);
   std::uint32_t CopyObjectIdIndex();
 
   // Takes out of every copied record the names it has in folders that were not copied.
@@ -148,6 +162,8 @@ protected:
   std::uint64_t sourceMftClusters = 0;  // the source MFT's allocation
   bool mftSplit = false;                // its data continues in extension records
   std::uint64_t newRecordCount = 0;  // records newMft holds
+  std::uint64_t mftStoreBytes = kMftStoreBytes;
+  clNtfsMftChannel mftChannel;
   std::uint64_t usedClusters = 0;    // source clusters in use when last counted
   std::size_t rootEnd = 0;           // where names of the root's entries go in the path
   std::uint32_t depth = 0;           // directories being walked

@@ -117,13 +117,15 @@ std::uint32_t clNtfsDriveFoldersClone::CopyIndexEntry(const LoadedFile& director
     return CLONE_OK;
   }
 
-  std::vector<std::span<std::uint8_t>> records;
+  clMftRecordPins records;
   r = NewRecords(file, records);
   if (r != CLONE_OK) return r;
   r = name.directory() ? CopyDirectoryIndex(file, records, end, IndexKind::Directory)
                        : CopyAttributes(file, records, Handler::Generic);
   if (r != CLONE_OK) return r;
   MergeAttributeParts(records);
+  r = NoteNamesElsewhere(file, directory.number);
+  if (r != CLONE_OK) return r;
 
   std::vector<std::uint8_t> copy = EntryWithoutChild(entry);
   if (copy.empty()) return CLONE_READ_ERROR;
@@ -135,7 +137,7 @@ std::uint32_t clNtfsDriveFoldersClone::CopyIndexEntry(const LoadedFile& director
   return CLONE_OK;
 }
 
-void clNtfsDriveFoldersClone::MergeAttributeParts(const std::vector<std::span<std::uint8_t>>& records) {
+void clNtfsDriveFoldersClone::MergeAttributeParts(const clMftRecordPins& records) {
   std::vector<PartAt> parts;
   for (const std::span<std::uint8_t> record : records) {
     NtfsAttributeWalk walk(record.first(std::min<std::size_t>(record.size(), le32(record, ntfs::mft::kBytesInUse))));
@@ -186,8 +188,9 @@ std::uint32_t clNtfsDriveFoldersClone::CopyObjectIdIndex() {
   const std::uint32_t loaded = LoadFile(*volume, ntfs::RecordNumberOf(objIdReference), file);
   if (loaded != NTFS_OK) return MapNtfsResult(loaded);
   if (file.reference != objIdReference) return CLONE_FORMAT_ERROR;
-  std::vector<std::span<std::uint8_t>> records;
-  const std::uint32_t r = NewRecords(file, records);
+  clMftRecordPins records;
+  std::uint32_t r = NewRecords(file, records);
   if (r != CLONE_OK) return r;
-  return CopyDirectoryIndex(file, records, process->source->pathBuffer.size(), IndexKind::ObjectId);
+  r = CopyDirectoryIndex(file, records, process->source->pathBuffer.size(), IndexKind::ObjectId);
+  return r != CLONE_OK ? r : NoteNamesElsewhere(file, kNoReference);
 }

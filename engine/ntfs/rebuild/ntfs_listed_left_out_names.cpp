@@ -44,11 +44,15 @@ bool FindList(std::span<std::uint8_t> record, NtfsAttribute& out) {
 }  // namespace
 
 std::uint32_t clNtfsDriveFoldersClone::DropListedNames(std::uint64_t number, std::uint16_t& links) {
-  const std::uint32_t recordBytes = process->destination->geometry.mftRecordBytes;
-  const auto recordAt = [&](std::uint64_t k) {
-    return std::span<std::uint8_t>(newMft).subspan(static_cast<std::size_t>(k * recordBytes), recordBytes);
+  // The base and every record a name is cut from stay pinned until the list is done.
+  clMftRecordPins pins;
+  std::span<std::uint8_t> base;
+  const auto recordAt = [&](std::uint64_t k, std::span<std::uint8_t>& out) {
+    const std::uint32_t r = pins.Add(newMft, k, false);
+    if (r == CLONE_OK) out = pins[pins.size() - 1];
+    return r;
   };
-  const std::span<std::uint8_t> base = recordAt(number);
+  if (const std::uint32_t r = recordAt(number, base); r != CLONE_OK) return Failed(r);
   NtfsAttribute list;
   if (!FindList(base, list)) return CLONE_OK;
 
@@ -86,7 +90,10 @@ std::uint32_t clNtfsDriveFoldersClone::DropListedNames(std::uint64_t number, std
         at += length;
         continue;
       }
-      const std::span<std::uint8_t> record = recordAt(holder);
+      std::span<std::uint8_t> record = base;
+      if (holder != number) {
+        if (const std::uint32_t r = recordAt(holder, record); r != CLONE_OK) return Failed(r);
+      }
       // An entry naming a record of another file, or a name its record does not hold, is
       // left alone: the file then keeps that name, as it came.
       if (holder != number && ntfs::RecordNumberOf(le64(record, ntfs::mft::kBaseReference)) != number) {

@@ -20,16 +20,12 @@ std::uint32_t clNtfsDriveFoldersClone::WriteMetadata() {
       !process->WriteDestinationClusters(mftBitmapCluster, newMftBitmap, mftBitmapClusters, step)) {
     return Failed(CLONE_WRITE_ERROR);
   }
-  const std::span<std::uint8_t> mft(newMft);
-  for (std::uint64_t k = 0; k < newRecordCount; ++k) {
-    const std::span<std::uint8_t> record =
-        mft.subspan(static_cast<std::size_t>(k * d.mftRecordBytes), d.mftRecordBytes);
-    if (std::equal(record.begin(), record.begin() + 4, "FILE") && !ProtectRecord(record)) return CLONE_WRITE_ERROR;
-  }
-  if (!process->WriteDestinationClusters(mftCluster, mft, mftClusters, step) ||
-      !process->WriteDestinationClusters(mirrorCluster, mft, mirrorClusters, step)) {
-    return Failed(CLONE_WRITE_ERROR);
-  }
+  // What of the MFT is still in memory, and every record never made, goes out in one
+  // ascending sweep; the mirror repeats its first records, which never left memory.
+  if (const std::uint32_t r = newMft.Flush(); r != CLONE_OK) return Failed(r);
+  std::vector<std::uint8_t> mirror;
+  if (const std::uint32_t r = newMft.HeadBytes(mirrorClusters * d.clusterBytes, mirror); r != CLONE_OK) return r;
+  if (!process->WriteDestinationClusters(mirrorCluster, mirror, mirrorClusters, step)) return Failed(CLONE_WRITE_ERROR);
 
   std::vector<std::uint8_t> boot;
   try {
