@@ -45,15 +45,23 @@ bool Request(os::Handle volume, std::uint32_t code) {
 
 bool clVolumeLocks::Hold(std::int32_t diskNumber, bool throughProxy, std::string& refused) {
   refused.clear();
-  for (const clHeldVolume& v : held_) {
-    if (!Request(v.handle, os::kFsctlDismountVolume)) {
-      refused = v.name;
+  const auto number = static_cast<std::uint32_t>(diskNumber);
+  for (std::size_t i = 0; i < held_.size();) {
+    if (Request(held_[i].handle, os::kFsctlDismountVolume)) {
+      ++i;
+      continue;
+    }
+    // The table change may have taken the volume away with its partition: gone, it
+    // guards nothing. One still on the disk that will not dismount does.
+    if (diskNumber >= 0 && StartOnDisk(held_[i].handle, number)) {
+      refused = held_[i].name;
       return false;
     }
+    os::CloseHandle(held_[i].handle);
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   // A disk whose number is not known cannot be told from the others.
   if (diskNumber < 0) return true;
-  const auto number = static_cast<std::uint32_t>(diskNumber);
   const std::uint32_t mask = os::GetLogicalDrives();
   // A and B are floppy letters, never a disk's volume, and asking would spin them up.
   for (char letter = 'C'; letter <= 'Z'; ++letter) {

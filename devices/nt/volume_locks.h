@@ -24,7 +24,8 @@ public:
 
   // Every volume the system lists (by letter, then by volume interface) with an extent on
   // the disk of this number is locked and dismounted and its handle kept; those held
-  // already are dismounted again, as a layout change mounts them anew. throughProxy: the
+  // already are dismounted again, as a layout change mounts them anew (one the change took
+  // away is let go). throughProxy: the
   // disk is reached through the raw-device proxy, and so are its volumes when they cannot
   // be opened directly. False at the first volume of the disk that cannot be opened for
   // writing, locked or dismounted, its name in refused ("E:", else its device path).

@@ -51,6 +51,7 @@ struct SimVolume {
   std::uint32_t openError = 0;
   // Files of another program are open on the volume: a lock is refused.
   bool inUse = false;
+  std::uint32_t dismountError = 0;  // every dismount fails with this error (0: none)
   // Mount state. A volume whose file system is not RAW (params.fileSystem names one) is
   // mounted while present, with media, and not dismounted; the system then refuses raw
   // writes through the disk into its extents unless it is locked. A dismounted volume

@@ -62,6 +62,7 @@ bool VolumeMountControl(SimVolume& volume, os::Handle device, const DeviceHandle
       return true;
     case kFsctlDismountVolume:
       // Succeeds locked or not: an unlocked dismount invalidates what others hold open.
+      if (volume.dismountError) return Fail(volume.dismountError);
       volume.dismounted = true;
       return true;
     default:

@@ -115,6 +115,26 @@ TEST_F(VolumeLocks, TheDiskHoldsItsVolumesPastCloseDeviceAndDismountsThemAgainAf
   EXPECT_FALSE(RawWrite(kMiB));
 }
 
+TEST_F(VolumeLocks, AHeldVolumeThatLeftWithItsPartitionIsLetGoAndOneThatStaysMustDismount) {
+  clVolumeLocks locks;
+  std::string refused;
+  ASSERT_TRUE(locks.Hold(2, false, refused));
+  ASSERT_EQ(locks.HeldCount(), 2u);
+  os::sim::VanishSimVolume(*unlettered_);
+  ASSERT_TRUE(locks.Hold(2, false, refused)) << refused;
+  EXPECT_EQ(locks.HeldCount(), 1u);
+  EXPECT_EQ(unlettered_->lockedBy, 0u) << "its handle is closed";
+  EXPECT_EQ(CountOf(lettered_->requests, os::kFsctlDismountVolume), 2u);
+
+  // One still on the disk whose dismount is refused goes on guarding it.
+  lettered_->dismountError = os::kErrorAccessDenied;
+  EXPECT_FALSE(locks.Hold(2, false, refused));
+  EXPECT_EQ(refused, "F:");
+  EXPECT_EQ(locks.HeldCount(), 1u) << "kept until Release";
+  locks.Release();
+  EXPECT_EQ(lettered_->lockedBy, 0u);
+}
+
 struct RefusalCase {
   const char* what;
   bool letteredInUse, unletteredInUse;
