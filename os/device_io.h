@@ -28,6 +28,12 @@ inline constexpr std::uint32_t kIoctlUsbGetDescriptorFromNodeConnection = 0x0022
 inline constexpr std::uint32_t kIoctlUsbGetNodeConnectionName = 0x00220414;
 inline constexpr std::uint32_t kIoctlUsbGetNodeConnectionDriverKeyName = 0x00220420;
 
+// The access a control code demands of the handle it goes out on (bits 14 and 15 of the
+// code); a code of any access (0) goes out on every handle, even one opened for neither.
+inline constexpr std::uint32_t kFileReadAccess = 1;
+inline constexpr std::uint32_t kFileWriteAccess = 2;
+constexpr std::uint32_t ControlCodeAccess(std::uint32_t code) { return (code >> 14) & 3; }
+
 // Error numbers of device requests.
 inline constexpr std::uint32_t kErrorInvalidFunction = 1;
 inline constexpr std::uint32_t kErrorWriteProtect = 19;

@@ -15,9 +15,11 @@ struct InterfaceWalkOptions {
   bool openTest = true;
 };
 
-// Every present device of the class in SetupAPI's order: its device node and its
-// interface path as the program stores it (NormaliseInterfacePath), none when the path
-// cannot be had, is empty or does not pass the open test (when options ask for it).
+// Every present device of the class in SetupAPI's order, once: its device node and the
+// first of its own interfaces whose path can be had, is not empty and passes the open
+// test (when options ask for it), as the program stores it (NormaliseInterfacePath); none
+// when no interface of the device gives such a path. A device of the set without an
+// interface of the class is passed over, so that it is seen afresh once it has one.
 // visit answers false to stop.
 // false when the device set could not be made.
 bool ForEachInterface(const os::Guid& interfaceClass,

@@ -6,11 +6,16 @@
 #include "devices/nt/optical_answers.h"
 
 void clOptical::OnMediaArrived() {
-  if (disc || !scsi) return;
+  if (disc) return;
+  if (!CommandsAllowed()) {
+    media = OpticalAnswer::kUnknown;
+    return;
+  }
   std::uint32_t lastLba = 0, blockLength = 0;
   const bool measured = scsi->ReadCapacity10(lastLba, blockLength);
   // A unit that is ready but told no size has no disc the program could read.
   if (scsi->TestUnitReady() && measured && blockLength != 0) disc = std::make_unique<clOpticalDisc>(lastLba, blockLength);
+  media = disc ? OpticalAnswer::kAnswered : OpticalAnswer::kNone;
 }
 
 bool clOptical::ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer, std::uint32_t count) {
@@ -41,6 +46,10 @@ bool clOptical::ModeSenseCapabilities(int cdbSize) {
 
 bool clOptical::ReadCapabilities() {
   capabilities.clear();
+  if (!CommandsAllowed()) {
+    capabilitiesAnswer = OpticalAnswer::kUnknown;
+    return false;
+  }
   if (modeSenseCdbSize != 0) {
     ModeSenseCapabilities(modeSenseCdbSize);
   } else if (ModeSenseCapabilities(10)) {
@@ -48,12 +57,18 @@ bool clOptical::ReadCapabilities() {
   } else if (ModeSenseCapabilities(6)) {
     modeSenseCdbSize = 6;
   }
+  capabilitiesAnswer = capabilities.empty() ? OpticalAnswer::kNone : OpticalAnswer::kAnswered;
   return !capabilities.empty();
 }
 
 void clOptical::ReadProfiles() {
-  if (profilesRead || !scsi) return;
+  if (profilesRead) return;
+  if (!CommandsAllowed()) {
+    profilesAnswer = OpticalAnswer::kUnknown;
+    return;
+  }
   profilesRead = true;
+  profilesAnswer = OpticalAnswer::kNone;
   std::uint16_t length = 0;
   const std::uint8_t* answer = scsi->GetConfiguration(0, length);
   if (!answer) return;
@@ -63,4 +78,5 @@ void clOptical::ReadProfiles() {
   if (!ok) return;
   profiles = std::move(list.descriptors);
   profileCount = list.count;
+  profilesAnswer = OpticalAnswer::kAnswered;
 }

@@ -18,6 +18,13 @@ public:
   std::uint32_t blockLength = 0;
 };
 
+// What the drive told of one of its properties.
+enum class OpticalAnswer : std::uint8_t {
+  kUnknown,   // not asked: no handle, or one that does not allow the drive's commands
+  kNone,      // asked, and the drive refused or told nothing usable
+  kAnswered,
+};
+
 // Blocks READ(10) asks for at most at once.
 inline constexpr std::uint16_t kOpticalReadBlocks = 32;
 
@@ -26,9 +33,13 @@ public:
   clOptical() { kind = DeviceKind::Optical; }
 
   bool IsMediaPresent() override { return disc != nullptr; }
-  // Without a disc: READ CAPACITY, then TEST UNIT READY; a ready unit has a disc.
+  // Without a disc: READ CAPACITY, then TEST UNIT READY; a ready unit has a disc. Where
+  // no command may be sent, whether there is a disc stays unknown.
   void OnMediaArrived() override;
-  void OnMediaRemoved() override { disc.reset(); }
+  void OnMediaRemoved() override {
+    disc.reset();
+    media = OpticalAnswer::kNone;
+  }
   // The disc's block length and block count; 0 without disc.
   std::uint32_t GetSectorSize() override { return disc ? disc->blockLength : 0; }
   std::uint64_t GetSectorCount() override { return disc ? disc->BlockCount() : 0; }
@@ -37,12 +48,15 @@ public:
   clDevice* GetUsbDevice() override { return usbDevice; }
   clScsi* GetScsi() override { return scsi.get(); }
 
+  // Whether the drive's commands may be sent now (base: there is a SCSI object).
+  virtual bool CommandsAllowed() { return scsi != nullptr; }
   // Mode page 0x2A, by the MODE SENSE size that worked before, else (10) then (6).
   virtual bool ReadCapabilities();
   virtual const char* GetVendor() { return nullptr; }
   virtual const char* GetProduct() { return nullptr; }
   virtual const char* GetRevision() { return nullptr; }
-  // GET CONFIGURATION from feature 0, once per drive.
+  // GET CONFIGURATION from feature 0, once per drive: a drive not asked yet because no
+  // command was allowed is asked the next time.
   void ReadProfiles();
 
   clDevice* usbDevice = nullptr;  // not owned
@@ -54,6 +68,9 @@ public:
   std::uint32_t profileCount = 0;
   std::uint16_t currentProfile = 0;
   bool profilesRead = false;
+  OpticalAnswer capabilitiesAnswer = OpticalAnswer::kUnknown;
+  OpticalAnswer profilesAnswer = OpticalAnswer::kUnknown;
+  OpticalAnswer media = OpticalAnswer::kUnknown;  // kAnswered: there is a disc
   BusKind busKind = BusKind::Unknown;
 
 protected:

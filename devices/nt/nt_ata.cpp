@@ -40,7 +40,7 @@ bool Request(clNtDisk* disk, std::uint32_t code, const std::vector<std::uint8_t>
 
 std::vector<std::uint8_t> BuildSmartIdentifyRequest(std::uint8_t driveNumber) {
   std::vector<std::uint8_t> request(in::kBytes, 0);
-  PutIdentifyCommand(request, in::kBytes, driveNumber);
+  PutIdentifyCommand(request, in::kIdentifyBufferSize, driveNumber);
   return request;
 }
 
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> BuildMiniportIdentifyRequest(std::uint8_t driveNumber)
   put32(r, srb::kControlCode, srb::kIdentifyControlCode);
   put32(r, srb::kReturnCode, 0);
   put32(r, srb::kLength, out::kBytes);
-  PutIdentifyCommand(r.subspan(srb::kBytes), out::kBytes, driveNumber);
+  PutIdentifyCommand(r.subspan(srb::kBytes), in::kIdentifyBufferSize, driveNumber);
   return request;
 }
 

@@ -16,6 +16,12 @@ os::Handle OpenDirect(const std::string& name, std::uint32_t access) {
 }
 
 const char* OrNone(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+
+// The access bits of control codes a handle opened with these generic rights may send.
+std::uint32_t ControlAccessOf(std::uint32_t openAccess) {
+  return ((openAccess & os::kGenericRead) ? os::kFileReadAccess : 0) |
+         ((openAccess & os::kGenericWrite) ? os::kFileWriteAccess : 0);
+}
 }  // namespace
 
 os::Handle clNtOpticalScsi::GetHandle() { return optical ? optical->OpenHandle() : os::kInvalidHandle; }
@@ -29,10 +35,22 @@ os::Handle clNtOptical::OpenHandle() {
     return os::kInvalidHandle;
   // Never through the raw-device proxy, which is kept for the dock's own disks: the
   // drive's own handle takes the 32-bit pass-through record.
-  handle_ = OpenDirect(name, os::kGenericRead | os::kGenericWrite);
-  if (handle_ == os::kInvalidHandle && !HasVolumeAccess()) handle_ = OpenDirect(name, os::kGenericRead);
+  handleAccess_ = os::kGenericRead | os::kGenericWrite;
+  handle_ = OpenDirect(name, handleAccess_);
+  if (handle_ == os::kInvalidHandle && !HasVolumeAccess()) {
+    handleAccess_ = os::kGenericRead;
+    handle_ = OpenDirect(name, handleAccess_);
+  }
   static_cast<clNtScsi*>(scsi.get())->wideLayout = false;
   return handle_;
+}
+
+bool clNtOptical::CommandsAllowed() {
+  if (OpenHandle() == os::kInvalidHandle) return false;
+  // Windows refuses IOCTL_SCSI_PASS_THROUGH on a handle without both rights
+  // (ERROR_ACCESS_DENIED), and the read-only open is all a user may get on many systems.
+  const std::uint32_t wanted = os::ControlCodeAccess(os::kIoctlScsiPassThrough);
+  return (ControlAccessOf(handleAccess_) & wanted) == wanted;
 }
 
 void clNtOptical::CloseDevice() {

@@ -37,10 +37,13 @@ public:
 
   // The cached handle, opened first when needed; invalid without path or SCSI object.
   os::Handle OpenHandle();
+  // The handle opens, and with the rights the pass-through request needs.
+  bool CommandsAllowed() override;
 
   std::vector<std::uint8_t> descriptor;  // the storage descriptor; empty when not told
 
 private:
   os::Handle handle_ = os::kInvalidHandle;
+  std::uint32_t handleAccess_ = 0;  // what handle_ was opened with
   std::optional<std::string> vendor_, product_, revision_;
 };

@@ -15,15 +15,19 @@ constexpr std::size_t kCylHighReg = 8;
 constexpr std::size_t kDriveHeadReg = 9;
 constexpr std::size_t kCommandReg = 10;
 constexpr std::size_t kDriveNumber = 12;    // u8
-constexpr std::uint32_t kBytes = 35;        // what is sent, and cBufferSize of the SMART request
+// The fixed part, sizeof(SENDCMDINPARAMS) - 1: what is sent, and the least a driver takes.
+constexpr std::uint32_t kBytes = 32;
+// cBufferSize of an IDENTIFY request (IDENTIFY_BUFFER_SIZE): the block it answers.
+constexpr std::uint32_t kIdentifyBufferSize = 512;
 constexpr std::uint8_t kDriveHead = 0xA0;
 constexpr std::uint8_t kIdentifyDevice = 0xEC;
 }  // namespace send_cmd_in
 
 // SENDCMDOUTPARAMS: cBufferSize and DRIVERSTATUS, then the data.
 namespace send_cmd_out {
-constexpr std::size_t kData = 16;
-constexpr std::uint32_t kBytes = 512 + 19;  // what the output buffer holds
+constexpr std::size_t kData = 16;  // sizeof(SENDCMDOUTPARAMS) - 1
+// What the output buffer holds: drivers want room for cBufferSize bytes after the header.
+constexpr std::uint32_t kBytes = kData + send_cmd_in::kIdentifyBufferSize;
 }  // namespace send_cmd_out
 
 // SRB_IO_CONTROL ahead of a miniport request.

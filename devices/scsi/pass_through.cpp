@@ -74,25 +74,32 @@ bool BuildPassThroughHeader(std::span<std::uint8_t> area, bool wide, const clScs
   return true;
 }
 
-bool SendPassThrough(os::Handle handle, bool wide, const clScsiTarget& target, std::span<const std::uint8_t> cdb,
-                     bool dataIn, const void* dataOut, std::uint32_t& length, const std::uint8_t** data) {
-  if (handle == os::kInvalidHandle || cdb.empty() || Shared().busy) return false;
-  if (!dataIn && length != 0 && !dataOut) return false;
+PassThroughResult SendPassThroughRequest(os::Handle handle, bool wide, const clScsiTarget& target,
+                                         std::span<const std::uint8_t> cdb, bool dataIn, const void* dataOut,
+                                         std::uint32_t& length, const std::uint8_t** data) {
+  using enum PassThroughResult;
+  if (handle == os::kInvalidHandle || cdb.empty() || Shared().busy) return kNotSent;
+  if (!dataIn && length != 0 && !dataOut) return kNotSent;
   clBusyGuard busy;
-  if (!Reserve(length)) return false;
+  if (!Reserve(length)) return kNotSent;
   std::span<std::uint8_t> area(Shared().bytes);
   const std::size_t header = PassThroughHeaderArea(wide);
-  if (!BuildPassThroughHeader(area, wide, target, cdb, dataIn, length)) return false;
+  if (!BuildPassThroughHeader(area, wide, target, cdb, dataIn, length)) return kNotSent;
   if (!dataIn && length != 0) std::memcpy(area.data() + header, dataOut, length);
   const auto total = static_cast<std::uint32_t>(header + length);
   std::uint32_t returned = 0;
   if (!os::DeviceIoControl(handle, os::kIoctlScsiPassThrough, area.data(), total, area.data(), total, returned))
-    return false;
-  if (area[pass_through::kScsiStatus] != 0) return false;
+    return kRefused;
+  if (area[pass_through::kScsiStatus] != 0) return kBadStatus;
   // The count comes from the device's driver: never more than the buffer holds for it.
   length = std::min(le32(area, pass_through::kDataTransferLength), length);
   if (data) *data = area.data() + header;
-  return true;
+  return kGood;
+}
+
+bool SendPassThrough(os::Handle handle, bool wide, const clScsiTarget& target, std::span<const std::uint8_t> cdb,
+                     bool dataIn, const void* dataOut, std::uint32_t& length, const std::uint8_t** data) {
+  return SendPassThroughRequest(handle, wide, target, cdb, dataIn, dataOut, length, data) == PassThroughResult::kGood;
 }
 
 std::size_t PassThroughBufferCapacity() {

@@ -24,11 +24,22 @@ std::size_t PassThroughHeaderArea(bool wide);
 bool BuildPassThroughHeader(std::span<std::uint8_t> area, bool wide, const clScsiTarget& target,
                             std::span<const std::uint8_t> cdb, bool dataIn, std::uint32_t length);
 
-// One request on the device handle: fails for an invalid handle, a missing CDB, while
-// busy, when the buffer cannot grow, when the system refuses, and for a SCSI status other
-// than good. For data out, dataOut (length bytes) is sent. On success length becomes the
-// data bytes moved (never more than asked) and, for data in, *data points at them inside
-// the shared buffer until the next request.
+// How one request ended. Only kRefused leaves the system's error in LastError; the
+// device answered (and so took the record) for kGood and kBadStatus.
+enum class PassThroughResult {
+  kNotSent,    // invalid handle, missing CDB or data, busy, or no buffer
+  kRefused,    // the system or a driver refused the request
+  kBadStatus,  // the device answered a SCSI status other than good
+  kGood,
+};
+
+// One request on the device handle. For data out, dataOut (length bytes) is sent. On
+// kGood length becomes the data bytes moved (never more than asked) and, for data in,
+// *data points at them inside the shared buffer until the next request.
+PassThroughResult SendPassThroughRequest(os::Handle handle, bool wide, const clScsiTarget& target,
+                                         std::span<const std::uint8_t> cdb, bool dataIn, const void* dataOut,
+                                         std::uint32_t& length, const std::uint8_t** data);
+// The same request, true only for kGood.
 bool SendPassThrough(os::Handle handle, bool wide, const clScsiTarget& target, std::span<const std::uint8_t> cdb,
                      bool dataIn, const void* dataOut, std::uint32_t& length, const std::uint8_t** data);
 

@@ -1,5 +1,6 @@
 // SetupAPI of the simulated machine: the interfaces of its present disks, optical drives,
-// volumes, HID devices and USB tree, each class with the devices that have an interface of it.
+// volumes, HID devices and USB tree, each class with its devices; a device may have several
+// interfaces of the class or none.
 #include "os/setupapi.h"
 
 #include <cstring>
@@ -19,16 +20,30 @@ using sim::detail::Fail;
 struct Member {
   DevInst node = 0;
   Guid deviceClass;
-  std::string path;
+  std::vector<std::string> paths;  // its interfaces of the set's class, in order; may be none
+  std::size_t firstInterface = 0;  // where they begin among the set's interfaces
 };
 
-// A device information set: the devices present when it was made, in order.
-std::map<Handle, std::vector<Member>>& Sets() {
-  static std::map<Handle, std::vector<Member>> sets;
+struct InterfaceAt {
+  std::size_t member = 0;
+  std::size_t path = 0;
+};
+
+// A device information set: the devices present when it was made, in order, and the
+// interfaces of the whole set as SetupAPI counts them without a device: each device's
+// in turn.
+struct DeviceSet {
+  Guid interfaceClass;
+  std::vector<Member> members;
+  std::vector<InterfaceAt> interfaces;
+};
+
+std::map<Handle, DeviceSet>& Sets() {
+  static std::map<Handle, DeviceSet> sets;
   return sets;
 }
 
-std::vector<Member>* FindSet(Handle set) {
+DeviceSet* FindSet(Handle set) {
   auto it = Sets().find(set);
   return it == Sets().end() ? nullptr : &it->second;
 }
@@ -43,30 +58,44 @@ bool IsUsbClass(const Guid& g) {
   return g == kGuidDevInterfaceUsbHostController || g == kGuidDevInterfaceUsbHub || g == kGuidDevInterfaceUsbDevice;
 }
 
+// The device's interfaces: none when it is listed without one, else its first path and
+// those after it.
+std::vector<std::string> PathsOf(bool withoutInterface, const std::string& first,
+                                 const std::vector<std::string>& more) {
+  if (withoutInterface) return {};
+  std::vector<std::string> paths{first};
+  paths.insert(paths.end(), more.begin(), more.end());
+  return paths;
+}
+
 std::vector<Member> MembersOf(const Guid& interfaceClass, bool presentOnly) {
   std::vector<Member> members;
   for (std::size_t i = 0; i < sim::SimDiskCount(); ++i) {
     const sim::SimDisk& disk = sim::SimDiskAt(i);
     if (!(disk.params.interfaceClass == interfaceClass) || (presentOnly && !disk.present)) continue;
     const bool cdrom = interfaceClass == kGuidDevInterfaceCdrom;
-    members.push_back(Member{disk.node, cdrom ? kCdromClass : kDiskDriveClass, disk.params.interfacePath});
+    members.push_back(Member{disk.node, cdrom ? kCdromClass : kDiskDriveClass,
+                             PathsOf(disk.params.withoutInterface, disk.params.interfacePath,
+                                     disk.params.moreInterfacePaths)});
   }
   if (interfaceClass == kGuidDevInterfaceVolume) {
     for (std::size_t i = 0; i < sim::SimVolumeCount(); ++i) {
       const sim::SimVolume& volume = sim::SimVolumeAt(i);
-      if (volume.params.interfacePath.empty() || (presentOnly && !volume.present)) continue;
-      members.push_back(Member{volume.node, kVolumeClass, volume.params.interfacePath});
+      const sim::SimVolumeParams& p = volume.params;
+      if ((p.interfacePath.empty() && !p.withoutInterface) || (presentOnly && !volume.present)) continue;
+      members.push_back(
+          Member{volume.node, kVolumeClass, PathsOf(p.withoutInterface, p.interfacePath, p.moreInterfacePaths)});
     }
   }
   if (IsUsbClass(interfaceClass)) {
     for (const auto& [node, path] : sim::detail::UsbInterfaces(interfaceClass))
-      members.push_back(Member{node, kUsbClass, path});
+      members.push_back(Member{node, kUsbClass, {path}});
   }
   if (interfaceClass == sim::kSimHidGuid) {
     for (std::size_t i = 0; i < sim::SimHidCount(); ++i) {
       const sim::SimHid& hid = sim::SimHidAt(i);
       if (presentOnly && !hid.present) continue;
-      members.push_back(Member{hid.node, kHidClass, hid.params.interfacePath});
+      members.push_back(Member{hid.node, kHidClass, {hid.params.interfacePath}});
     }
   }
   return members;
@@ -79,44 +108,47 @@ Handle SetupDiGetClassDevsA(const Guid* classGuid, const char* enumerator, std::
     SetLastError(kErrorInvalidParameter);
     return kInvalidHandle;
   }
-  std::vector<Member> members;
-  if (flags & kDigcfDeviceInterface) members = MembersOf(*classGuid, (flags & kDigcfPresent) != 0);
+  DeviceSet made;
+  made.interfaceClass = *classGuid;
+  if (flags & kDigcfDeviceInterface) made.members = MembersOf(*classGuid, (flags & kDigcfPresent) != 0);
+  for (std::size_t m = 0; m < made.members.size(); ++m) {
+    made.members[m].firstInterface = made.interfaces.size();
+    for (std::size_t p = 0; p < made.members[m].paths.size(); ++p) made.interfaces.push_back(InterfaceAt{m, p});
+  }
   const Handle set = sim::detail::NewHandle();
-  Sets()[set] = std::move(members);
-  // The interface class the set was made for answers SetupDiEnumDeviceInterfaces.
-  Sets()[set].push_back(Member{0, *classGuid, {}});
+  Sets()[set] = std::move(made);
   return set;
 }
 
-namespace {
-// The devices of the set without the closing class record.
-std::size_t DeviceCount(const std::vector<Member>& members) { return members.empty() ? 0 : members.size() - 1; }
-const Guid& SetClass(const std::vector<Member>& members) { return members.back().deviceClass; }
-}  // namespace
-
 bool SetupDiEnumDeviceInfo(Handle set, std::uint32_t index, DevInfoData& data) {
-  std::vector<Member>* members = FindSet(set);
-  if (!members) return Fail(kErrorInvalidHandle);
+  DeviceSet* found = FindSet(set);
+  if (!found) return Fail(kErrorInvalidHandle);
   if (data.cbSize != kDevInfoDataSize) return Fail(kErrorInvalidUserBuffer);
-  if (index >= DeviceCount(*members)) return Fail(kErrorNoMoreItems);
-  data.classGuid = (*members)[index].deviceClass;
-  data.devInst = (*members)[index].node;
+  if (index >= found->members.size()) return Fail(kErrorNoMoreItems);
+  data.classGuid = found->members[index].deviceClass;
+  data.devInst = found->members[index].node;
   data.reserved = index + 1;
   return true;
 }
 
 bool SetupDiEnumDeviceInterfaces(Handle set, const DevInfoData* info, const Guid& interfaceClass, std::uint32_t index,
                                  DeviceInterfaceData& data) {
-  std::vector<Member>* members = FindSet(set);
-  if (!members) return Fail(kErrorInvalidHandle);
+  DeviceSet* found = FindSet(set);
+  if (!found) return Fail(kErrorInvalidHandle);
   if (data.cbSize != kDeviceInterfaceDataSize) return Fail(kErrorInvalidUserBuffer);
-  // Each device has exactly one interface, of the class its set was made for.
+  // A device's data is believed only as this set's SetupDiEnumDeviceInfo filled it.
+  if (info && (info->cbSize != kDevInfoDataSize || info->reserved == 0 || info->reserved > found->members.size()))
+    return Fail(kErrorInvalidParameter);
+  if (!(interfaceClass == found->interfaceClass)) return Fail(kErrorNoMoreItems);
+  // Without a device the index counts over the interfaces of the whole set; with one, over
+  // that device's alone.
   std::size_t at = index;
   if (info) {
-    if (info->reserved == 0 || info->reserved > DeviceCount(*members) || index != 0) return Fail(kErrorNoMoreItems);
-    at = info->reserved - 1;
+    const Member& device = found->members[info->reserved - 1];
+    if (index >= device.paths.size()) return Fail(kErrorNoMoreItems);
+    at = device.firstInterface + index;
   }
-  if (!(interfaceClass == SetClass(*members)) || at >= DeviceCount(*members)) return Fail(kErrorNoMoreItems);
+  if (at >= found->interfaces.size()) return Fail(kErrorNoMoreItems);
   data.interfaceClassGuid = interfaceClass;
   data.flags = 1;  // SPINT_ACTIVE
   data.reserved = at + 1;
@@ -125,10 +157,11 @@ bool SetupDiEnumDeviceInterfaces(Handle set, const DevInfoData* info, const Guid
 
 bool SetupDiGetDeviceInterfaceDetailA(Handle set, const DeviceInterfaceData& data, void* detail,
                                       std::uint32_t detailBytes, std::uint32_t* requiredBytes) {
-  std::vector<Member>* members = FindSet(set);
-  if (!members) return Fail(kErrorInvalidHandle);
-  if (data.reserved == 0 || data.reserved > DeviceCount(*members)) return Fail(kErrorInvalidParameter);
-  const std::string& path = (*members)[data.reserved - 1].path;
+  DeviceSet* found = FindSet(set);
+  if (!found) return Fail(kErrorInvalidHandle);
+  if (data.reserved == 0 || data.reserved > found->interfaces.size()) return Fail(kErrorInvalidParameter);
+  const InterfaceAt& at = found->interfaces[data.reserved - 1];
+  const std::string& path = found->members[at.member].paths[at.path];
   const auto needed = static_cast<std::uint32_t>(kInterfaceDetailPathOffset + path.size() + 1);
   if (requiredBytes) *requiredBytes = needed;
   if (!detail) return Fail(detailBytes ? kErrorInvalidUserBuffer : kErrorInsufficientBuffer);

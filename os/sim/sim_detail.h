@@ -52,6 +52,10 @@ bool Fail(std::uint32_t error);
 std::string Upper(std::string text);
 // An interface path as the machine lists it: without "\\?\" or "\\.\", upper case.
 std::string StoredInterfacePath(std::string path);
+// Whether a device with this stored first path and these further interface paths opens
+// under wanted (stored form); a device without an interface opens under none.
+bool AnswersToPath(bool withoutInterface, const std::string& storedPath, const std::vector<std::string>& morePaths,
+                   const std::string& wanted);
 void Put32(std::uint8_t* b, std::uint32_t v);
 void Put64(std::uint8_t* b, std::uint64_t v);
 // A control request's output: bytes copied to out, or kErrorInsufficientBuffer when they

@@ -20,6 +20,14 @@ std::string StoredInterfacePath(std::string path) {
   return Upper(path);
 }
 
+bool AnswersToPath(bool withoutInterface, const std::string& storedPath, const std::vector<std::string>& morePaths,
+                   const std::string& wanted) {
+  if (withoutInterface) return false;
+  if (storedPath == wanted) return true;
+  return std::any_of(morePaths.begin(), morePaths.end(),
+                     [&wanted](const std::string& path) { return StoredInterfacePath(path) == wanted; });
+}
+
 void Put32(std::uint8_t* b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }

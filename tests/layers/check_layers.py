@@ -10,7 +10,8 @@ tools/, tests/, fuzz/ and bench/ sit on top and may include anything but the rul
   may include os/sim/.
 - os/sim/hosted/ (the device side's machine under the real system) includes no other
   os/sim/ header than the machine's own: nothing of the simulated windows or files.
-- Windows headers appear only under os/win32/.
+- Windows headers appear only under os/win32/ and in the test folders of the Windows build
+  (tests/<name>_win32/), which hold the device layer's records against the system's own.
 - app/ and uninstall/ never include each other.
 
 Usage: check_layers.py ROOT    (exit 1 and one line per fault)
@@ -30,7 +31,10 @@ SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".rc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]')
 WINDOWS_HEADERS = {"windows.h", "winioctl.h", "setupapi.h", "shlobj.h", "shellapi.h", "commctrl.h",
                    "winuser.h", "wingdi.h", "winbase.h", "objbase.h", "shobjidl.h", "winsvc.h",
-                   "hidsdi.h", "dbt.h", "cfgmgr32.h", "aclapi.h", "sddl.h"}
+                   "hidsdi.h", "dbt.h", "cfgmgr32.h", "aclapi.h", "sddl.h", "ntddscsi.h", "ntdddisk.h",
+                   "ntddstor.h", "ntddvol.h", "usbioctl.h", "usbiodef.h", "usbspec.h", "initguid.h",
+                   "ddk/mountmgr.h"}
+WINDOWS_TESTS = re.compile(r"^tests/[^/]+_win32/")
 
 
 def folder_of(path):
@@ -66,7 +70,7 @@ def check_file(root, path):
             kind, target = m.groups()
             where = f"{path}:{number}: "
             if kind == "<":
-                if target.lower() in WINDOWS_HEADERS and impl != "win32":
+                if target.lower() in WINDOWS_HEADERS and impl != "win32" and not WINDOWS_TESTS.match(path):
                     faults.append(where + f"<{target}> outside os/win32")
                 continue
             ttop, timpl = folder_of(target)
@@ -110,6 +114,14 @@ def self_test():
         ("app/sim_main.cpp", '#include "os/sim/sim_machine.h"\n', True),
         ("os/sim/hosted/a.cpp", '#include "os/sim/sim_machine.h"\n', False),
         ("os/sim/hosted/a.cpp", '#include "os/sim/sim_windows.h"\n', True),
+        ("tests/devices_win32/a.cpp", '#include <windows.h>\n', False),
+        ("tests/devices_win32/a.cpp", '#include <ddk/mountmgr.h>\n', False),
+        ("tests/devices/a.cpp", '#include <windows.h>\n', True),
+        ("tests/os/win32/a.cpp", '#include <windows.h>\n', True),
+        ("tests/devices_win32/sub/a.cpp", '#include <windows.h>\n', False),
+        ("tests/win32_devices/a.cpp", '#include <setupapi.h>\n', True),
+        ("devices/nt/a.cpp", '#include <ntddscsi.h>\n', True),
+        ("devices/usb/a.cpp", '#include <usbioctl.h>\n', True),
     ]
     failed = 0
     for path, text, expect_fault in cases:

@@ -90,6 +90,7 @@ bool SetDriveLayout(SimDisk& disk, const DeviceHandle& handle, const std::vector
 // SCSI_PASS_THROUGH in the 32-bit (44-byte) or the 64-bit (56-byte) record.
 bool PassThrough(SimDisk& disk, const DeviceHandle& handle, const std::vector<std::uint8_t>& in, std::uint8_t* out,
                  std::uint32_t outBytes, std::uint32_t& returned) {
+  if (RefusesPassThrough(handle)) return Fail(kErrorInvalidParameter);
   const bool wide = ExpectsWidePassThrough(handle);
   const std::size_t header = wide ? 56 : 44;
   if (in.size() < header || static_cast<std::size_t>(in[0] | (in[1] << 8)) != header) return Fail(kErrorInvalidParameter);
@@ -125,12 +126,16 @@ bool PassThrough(SimDisk& disk, const DeviceHandle& handle, const std::vector<st
   return true;
 }
 
-// The IDENTIFY block after a SENDCMDOUTPARAMS header at out.
+// The IDENTIFY block after a SENDCMDOUTPARAMS header at out. Like the disk and port
+// drivers: the fixed part of SENDCMDINPARAMS at least, a cBufferSize that holds the block
+// the command answers, and room for cBufferSize bytes after the output header.
 bool AnswerIdentify(const SimDisk& disk, const std::vector<std::uint8_t>& sendCmd, std::uint8_t expectedDrive,
                     std::uint8_t* out, std::uint32_t room) {
   if (sendCmd.size() < kSendCmdInBytes || sendCmd[10] != kIdentifyCommand || sendCmd[12] != expectedDrive)
     return Fail(kErrorInvalidParameter);
-  if (room < kSendCmdOutHeader + kIdentifyBytes) return Fail(kErrorInsufficientBuffer);
+  const std::uint32_t bufferSize = Le32(sendCmd, 0);
+  if (bufferSize < kIdentifyBytes) return Fail(kErrorInvalidParameter);
+  if (room < kSendCmdOutHeader + std::uint64_t{bufferSize}) return Fail(kErrorInsufficientBuffer);
   if (disk.params.identify.size() != kIdentifyBytes) return Fail(kErrorIoDevice);
   std::fill(out, out + kSendCmdOutHeader, 0);
   Put32(out, kIdentifyBytes);
@@ -154,10 +159,11 @@ bool MiniportIdentify(const SimDisk& disk, const std::vector<std::uint8_t>& in, 
   if (in.size() < kSrbIoControlBytes || Le32(in, 0) != kSrbIoControlBytes ||
       std::memcmp(in.data() + 4, "SCSIDISK", 8) != 0 || Le32(in, 16) != kMiniportIdentify)
     return Fail(kErrorInvalidParameter);
-  if (outBytes < kSrbIoControlBytes) return Fail(kErrorInsufficientBuffer);
+  // The miniport answers into the Length bytes after SRB_IO_CONTROL, which must fit.
+  const std::uint32_t length = Le32(in, 24);
+  if (outBytes < kSrbIoControlBytes + std::uint64_t{length}) return Fail(kErrorInsufficientBuffer);
   const std::vector<std::uint8_t> sendCmd(in.begin() + kSrbIoControlBytes, in.end());
-  if (!AnswerIdentify(disk, sendCmd, disk.params.pathId, out + kSrbIoControlBytes, outBytes - kSrbIoControlBytes))
-    return false;
+  if (!AnswerIdentify(disk, sendCmd, disk.params.pathId, out + kSrbIoControlBytes, length)) return false;
   std::copy(in.begin(), in.begin() + kSrbIoControlBytes, out);
   Put32(out + 20, 0);  // ReturnCode
   returned = kSrbIoControlBytes + kSendCmdOutHeader + kIdentifyBytes;

@@ -27,9 +27,12 @@ DeviceHandle* FindDeviceHandle(os::Handle handle);
 SimDisk* DiskOf(const DeviceHandle& handle);
 // The disk with this device path (as the program stores it, compared ignoring case).
 SimDisk* PresentDiskByPath(const std::string& devicePath, std::size_t* index = nullptr);
-// The proxy driver does not translate 32-bit requests; through it a 32-bit program on a
-// 64-bit Windows has to send the 64-bit pass-through record.
+// A proxy driver that builds its own request does not translate 32-bit ones; through it a
+// 32-bit program on a 64-bit Windows has to send the 64-bit pass-through record. One that
+// forwards the caller's request leaves the 32-bit record to the system's translation.
 bool ExpectsWidePassThrough(const DeviceHandle& handle);
+// The handle goes through a proxy driver that takes no pass-through record at all.
+bool RefusesPassThrough(const DeviceHandle& handle);
 bool ProxyInstalled();
 bool SetupApiFails();
 // A failed scripted open, or the reason the disk cannot be opened now; 0 when it can.

@@ -9,6 +9,7 @@
 #include "os/file.h"
 #include "os/sim/sim_detail.h"
 #include "os/sim/sim_devices.h"
+#include "os/sim/devices/control_access.h"
 #include "os/sim/devices/sim_disk_detail.h"
 #include "os/sim/devices/sim_usb_detail.h"
 
@@ -24,6 +25,7 @@ struct DiskState {
   std::map<os::Handle, detail::DeviceHandle> handles;
   std::vector<OpenRecord> opens;
   bool proxyInstalled = true;
+  ProxyPassThrough proxyPassThrough = ProxyPassThrough::kOwnRequest;
   bool setupApiFails = false;
 };
 
@@ -126,6 +128,7 @@ void VanishSimDisk(SimDisk& disk) {
 }
 
 void SetProxyDriverInstalled(bool installed) { State().proxyInstalled = installed; }
+void SetProxyPassThrough(ProxyPassThrough kind) { State().proxyPassThrough = kind; }
 void SetSetupApiFails(bool fails) { State().setupApiFails = fails; }
 const std::vector<OpenRecord>& DeviceOpens() { return State().opens; }
 std::size_t OpenDeviceHandles() { return State().handles.size(); }
@@ -148,14 +151,21 @@ SimDisk* PresentDiskByPath(const std::string& devicePath, std::size_t* index) {
   const std::string wanted = Upper(devicePath);
   for (std::size_t i = 0; i < State().disks.size(); ++i) {
     SimDisk& disk = *State().disks[i];
-    if (!disk.present || disk.DevicePath() != wanted) continue;
+    if (!disk.present || !AnswersToPath(disk.params.withoutInterface, disk.DevicePath(),
+                                        disk.params.moreInterfacePaths, wanted))
+      continue;
     if (index) *index = i;
     return &disk;
   }
   return nullptr;
 }
 
-bool ExpectsWidePassThrough(const DeviceHandle& handle) { return handle.proxy && IsWow64(); }
+bool ExpectsWidePassThrough(const DeviceHandle& handle) {
+  return handle.proxy && IsWow64() && State().proxyPassThrough == ProxyPassThrough::kOwnRequest;
+}
+bool RefusesPassThrough(const DeviceHandle& handle) {
+  return handle.proxy && State().proxyPassThrough == ProxyPassThrough::kRefuses;
+}
 bool ProxyInstalled() { return State().proxyInstalled; }
 
 std::uint32_t OpenFailure(SimDisk& disk) {
@@ -205,9 +215,10 @@ bool OpenDevicePath(const char* path, std::uint32_t access, std::uint32_t share,
     std::size_t index = 0;
     SimDisk* disk = PresentDiskByPath(name, &index);
     if (!disk) return failed(kErrorFileNotFound);
-    // Only an administrator opens a disk for reading or writing; the proxy is there for
-    // everyone else.
-    if (!TheMachine().administrator) return failed(kErrorAccessDenied);
+    // Only an administrator opens a disk (a device that lets users read aside); the proxy
+    // is there for everyone else.
+    const bool readOnly = (access & kGenericWrite) == 0;
+    if (!TheMachine().administrator && !(readOnly && disk->params.usersMayRead)) return failed(kErrorAccessDenied);
     if (const std::uint32_t error = OpenFailure(*disk)) return failed(error);
     ++disk->opens;
     handle = NewDeviceHandle(DeviceHandle{index, false, access, {}});
@@ -254,6 +265,12 @@ bool DeviceIoControl(Handle device, std::uint32_t code, const void* in, std::uin
   // The system copies the input first, so in and out may share a buffer.
   const auto* bytes = static_cast<const std::uint8_t*>(in);
   const std::vector<std::uint8_t> input(bytes, bytes + inBytes);
+  if (!sim::detail::HandleGrantsControl(handle->access, code)) {
+    // Refused before any driver sees it; the disk still notes what the program sent.
+    if (sim::SimDisk* disk = sim::detail::DiskOf(*handle))
+      disk->requests.push_back(sim::ControlRecord{code, input, outBytes, handle->proxy, false});
+    return sim::Fail(kErrorAccessDenied);
+  }
   if (sim::SimVolume* volume = sim::detail::VolumeOf(*handle)) {
     if (sim::detail::IsMountRequest(code)) return sim::detail::VolumeMountControl(*volume, device, *handle, code);
     return sim::detail::VolumeControl(*volume, code, input, static_cast<std::uint8_t*>(out), outBytes, returned);

@@ -32,6 +32,11 @@ inline constexpr std::uint32_t kBusTypeSata = 11;
 struct SimDiskParams {
   // As SetupAPI answers it: "\\?\usbstor#disk&ven_x&prod_y#0001#{53f56307-...}".
   std::string interfacePath;
+  // Further interfaces of the same class, listed after interfacePath (a second reference
+  // string of the device); each opens the disk.
+  std::vector<std::string> moreInterfacePaths;
+  // The disk is in its class's device set but has no interface of it (interfacePath unused).
+  bool withoutInterface = false;
   std::string deviceId = "USBSTOR\\DISK\\0001";
   os::DevInst parent = 0;  // the node the disk hangs under; 0 = the root
   std::int32_t deviceNumber = -1;
@@ -47,6 +52,9 @@ struct SimDiskParams {
   // IOCTL_STORAGE_GET_DEVICE_NUMBER answers (7 disk, 2 CD-ROM).
   os::Guid interfaceClass = os::kGuidDevInterfaceDisk;
   std::uint32_t fileDeviceType = 7;
+  // Every user may open the device for reading, as the CD-ROM class lets them where the
+  // policy allows; an open for writing still needs an administrator.
+  bool usersMayRead = false;
 };
 
 // How one transfer of the script ends instead of normally.
@@ -107,6 +115,8 @@ struct SimDisk {
 
   // What the program did.
   std::vector<TransferRecord> transfers;
+  // Every control request, also those refused for the handle's access (ERROR_ACCESS_DENIED
+  // before the disk saw them, as Windows checks a code's access bits first).
   std::vector<ControlRecord> requests;
   std::vector<ScsiRequest> scsiRequests;
   std::uint32_t opens = 0, closes = 0;  // handles of this disk opened (direct or proxy) and closed
@@ -127,6 +137,16 @@ void VanishSimDisk(SimDisk& disk);
 
 // The raw-device proxy driver is installed (default) or not.
 void SetProxyDriverInstalled(bool installed);
+
+// How the proxy driver hands a pass-through request on to the device's driver, which
+// decides the record that driver expects from a 32-bit program on 64-bit Windows.
+enum class ProxyPassThrough {
+  kOwnRequest,  // builds its own request in the kernel: the 64-bit record (default)
+  kForwards,    // forwards the caller's request: the 32-bit record of a 32-bit caller
+  kRefuses,     // takes neither record
+};
+// Until ResetMachine; the wrong record is refused with kErrorInvalidParameter.
+void SetProxyPassThrough(ProxyPassThrough kind);
 // SetupDiGetClassDevsA fails while this is set.
 void SetSetupApiFails(bool fails);
 

@@ -138,6 +138,7 @@ SimOptical& AddSimOptical(const SimOpticalParams& params) {
   d.driverKey = params.driverKey;
   d.interfaceClass = os::kGuidDevInterfaceCdrom;
   d.fileDeviceType = os::kFileDeviceCdRom;
+  d.usersMayRead = params.usersMayRead;
   // The drive's own sectors are its disc's; the image only stands in for the device tables.
   const auto placeholder = detail::Root() / ("optical" + std::to_string(Drives().size()) + ".img");
   SimDisk& disk = AddSimDisk(d, clImageDisk::Create(placeholder.string(), 512, 1, params.deviceNumber));

@@ -24,6 +24,7 @@ struct SimOpticalParams {
   bool rejectModeSense10 = false, rejectModeSense6 = false, rejectGetConfiguration = false;
   std::uint16_t currentProfile = 0;
   std::vector<std::uint16_t> profiles;
+  bool usersMayRead = false;  // a user's read-only open succeeds (see SimDiskParams)
 };
 
 struct SimOptical {

@@ -123,7 +123,8 @@ SimVolume* PresentVolumeByName(const std::string& name, std::size_t* index) {
     SimVolume& v = *State().volumes[i];
     if (!v.present) continue;
     const bool byLetter = wanted.size() == 2 && wanted[1] == ':' && v.params.letter == wanted[0];
-    const bool byPath = !v.params.interfacePath.empty() && v.DevicePath() == wanted;
+    const bool byPath = !v.params.interfacePath.empty() &&
+                        AnswersToPath(v.params.withoutInterface, v.DevicePath(), v.params.moreInterfacePaths, wanted);
     if (!byLetter && !byPath) continue;
     if (index) *index = i;
     return &v;

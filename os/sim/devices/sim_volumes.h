@@ -26,6 +26,10 @@ struct SimVolumeParams {
   std::string deviceName;                  // IOCTL_MOUNTDEV_QUERY_DEVICE_NAME; empty = request fails
   // As SetupAPI answers it: "\\?\storage#volume#...#{53f5630d-...}"; empty = no interface.
   std::string interfacePath;
+  // Further interfaces of the volume class after interfacePath; each opens the volume.
+  std::vector<std::string> moreInterfacePaths;
+  // The volume is in the volume class's device set but has no interface of it.
+  bool withoutInterface = false;
   std::string deviceId = "STORAGE\\VOLUME\\1";
   os::DevInst parent = 0;
   std::string description;                 // CM_DRP_DEVICEDESC of the node; empty = none

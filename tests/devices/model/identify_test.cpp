@@ -89,18 +89,18 @@ Block Hex(const std::string& text) {
   return bytes;
 }
 
+// The fixed part of SENDCMDINPARAMS (32 bytes) with cBufferSize IDENTIFY_BUFFER_SIZE.
 TEST(IdentifyRequests, SmartRecordForDriveTwo) {
-  EXPECT_EQ(BuildSmartIdentifyRequest(2), Hex("23 00 00 00 00 00 00 00 00 A0 EC 00 02 00 00 00"
-                                              " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-                                              " 00 00 00"));
+  EXPECT_EQ(BuildSmartIdentifyRequest(2), Hex("00 02 00 00 00 00 00 00 00 A0 EC 00 02 00 00 00"
+                                              " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
 }
 
 TEST(IdentifyRequests, MiniportRecordForPathOne) {
+  // Length: the SENDCMDOUTPARAMS header (16) and the block.
   EXPECT_EQ(BuildMiniportIdentifyRequest(1), Hex("1C 00 00 00 53 43 53 49 44 49 53 4B E8 03 00 00"
-                                                 " 01 05 1B 00 00 00 00 00 13 02 00 00"
-                                                 " 13 02 00 00 00 00 00 00 00 A0 EC 00 01 00 00 00"
-                                                 " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-                                                 " 00 00 00"));
+                                                 " 01 05 1B 00 00 00 00 00 10 02 00 00"
+                                                 " 00 02 00 00 00 00 00 00 00 A0 EC 00 01 00 00 00"
+                                                 " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
 }
 
 // An ATA object whose answers the test scripts.
