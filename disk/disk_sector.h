@@ -2,6 +2,7 @@
 // The disk sector interface: everything the clone engine may ask of a disk.
 // Physical disks, image files and test doubles implement it alike.
 #include <cstdint>
+#include <string>
 
 // One 16-byte MBR table entry as handed to the set-layout request.
 inline constexpr std::uint32_t kMbrEntryBytes = 16;
@@ -34,6 +35,15 @@ public:
   // an image): the write error seen late. A disk whose accepted writes are already final
   // (one in memory) has nothing to do; a disk that wraps another passes this on.
   virtual bool Flush() { return true; }
+  // Takes every volume the system has mounted on the disk out of the way of raw writes,
+  // which it refuses into a mounted volume: each is locked and dismounted, and held so
+  // until ReleaseVolumes (CloseDevice does not end it). Volumes held already are
+  // dismounted again. False at the first volume that cannot be locked, its name ("E:", or
+  // its device path) in refused; those locked so far stay held. A disk no system mounts
+  // anything on (an image, one in memory) has nothing to do; a wrapper passes this on.
+  virtual bool DismountVolumes(std::string& refused) { return true; }
+  // Unlocks what DismountVolumes holds; the system may mount the volumes again.
+  virtual void ReleaseVolumes() {}
   // Set the partition table to four empty MBR entries with this signature.
   virtual bool ClearDriveLayout(std::uint32_t signature) = 0;
   // Set the partition table to these 16-byte MBR entries, in order.

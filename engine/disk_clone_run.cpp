@@ -118,8 +118,13 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
   if (result == 0) result = PreparePartitionCopies(*sourceDisk, *destinationDisk);
   PumpMessages(idleWait);
   if (result == 0 && Cancelled()) result = kMsgCancel;
+  // The system refuses raw writes into a mounted volume of the destination, and would go
+  // on using it under the copy: every one is locked and dismounted before anything is
+  // written, so a volume in use refuses the run with the destination as it was.
+  if (result == 0 && !HoldDestinationVolumes(*destinationDisk)) result = kMsgWriteFailed;
   if (result != 0) {
     ReleasePartitionCopies();
+    destinationDisk->ReleaseVolumes();
     destinationDisk->CloseDevice();
     sourceDisk->CloseDevice();
     return result;
@@ -130,6 +135,9 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
   // mount half-copied volumes, so a refused clear stops the run before any data is written;
   // the emptied table is flushed first, or a disk's cache could put new data down before it.
   if (!destinationDisk->ClearDriveLayout(signature) || !destinationDisk->Flush()) result = kMsgWriteFailed;
+  // The new table makes the system mount what it finds again, and a volume may have come
+  // in the meantime.
+  if (result == 0 && !HoldDestinationVolumes(*destinationDisk)) result = kMsgWriteFailed;
   PumpMessages(idleWait);
   if (result == 0) result = ReleaseHeldDestinations();
   if (result == 0) {
@@ -172,9 +180,18 @@ std::uint32_t clDiskCloneRun::RunDiskClone(clStep* overallStep, const bool* canc
   }
 
   PumpMessages(idleWait);
+  destinationDisk->ReleaseVolumes();
   destinationDisk->CloseDevice();
   sourceDisk->CloseDevice();
   return result;
+}
+
+bool clDiskCloneRun::HoldDestinationVolumes(clSectorDisk& destinationDisk) {
+  std::string refused;
+  if (destinationDisk.DismountVolumes(refused)) return true;
+  Note("the destination's volume " + (refused.empty() ? std::string("?") : refused) +
+       " is in use: it cannot be locked and dismounted for the copy");
+  return false;
 }
 
 std::uint32_t clDiskCloneRun::PreparePartitionCopies(clSectorDisk& sourceDisk, clSectorDisk& destinationDisk) {

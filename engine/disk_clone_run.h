@@ -112,6 +112,9 @@ private:
   std::uint32_t ReleaseHeldDestinations();
   static bool ReleaseHeldDestination(clPartitionCopy& copy);
   void Note(std::string text);
+  // DismountVolumes on the destination; false, with a note naming the volume, when one
+  // cannot be held.
+  bool HoldDestinationVolumes(clSectorDisk& destinationDisk);
   void ShowProgress(PartitionEntry& entry, bool shown);
   // The one place a rebuild that failed, while preparing or while running, gives way to a
   // sector-by-sector copy: decides whether that can make the failure good, records it in

@@ -24,6 +24,12 @@ inline constexpr std::uint32_t kIoctlVolumeGetVolumeDiskExtents = 0x00560000;
 inline constexpr std::uint32_t kIoctlDiskGetPartitionInfo = 0x00074004;
 inline constexpr std::uint32_t kIoctlDiskGetPartitionInfoEx = 0x00070048;
 inline constexpr std::uint32_t kIoctlCdromGetDriveGeometry = 0x0002404C;
+// File-system requests on a volume handle opened for reading and writing. Since Vista a
+// raw write through the disk into a mounted volume is refused unless that volume is
+// locked or dismounted; closing the handle that locked a volume unlocks it.
+inline constexpr std::uint32_t kFsctlLockVolume = 0x00090018;
+inline constexpr std::uint32_t kFsctlUnlockVolume = 0x0009001C;
+inline constexpr std::uint32_t kFsctlDismountVolume = 0x00090020;
 
 // Bit 0 = A ... bit 25 = Z; 0 on failure.
 std::uint32_t GetLogicalDrives();

@@ -274,3 +274,10 @@ bool clNtDisk::WriteDriveLayout(std::uint32_t signature, const std::uint8_t* ent
   const std::span<const std::uint8_t> table(entries, std::size_t{entryCount} * kMbrEntryBytes);
   return SetLayout(BuildDriveLayoutRequest(signature, table, entryCount, bytesPerSectorOfEntries));
 }
+
+bool clNtDisk::DismountVolumes(std::string& refused) {
+  volumeLocks_.retryWait = retryWait;
+  return volumeLocks_.Hold(deviceNumber, openThroughProxy, refused);
+}
+
+void clNtDisk::ReleaseVolumes() { volumeLocks_.Release(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devices/model/retry_wait.h"
+#include "devices/nt/volume_locks.h"
 #include "devices/nt/win_disk.h"
 #include "os/handle.h"
 
@@ -63,6 +64,10 @@ public:
   // FlushFileBuffers on the disk's handle: the disk's write cache is written out, and a
   // write it cannot put down fails here.
   bool Flush() override;
+  // The volumes of the disk (by its device number) locked and dismounted, through the
+  // proxy where the disk is reached through it; held past CloseDevice.
+  bool DismountVolumes(std::string& refused) override;
+  void ReleaseVolumes() override;
 
   // The cached handle, opened first when needed; invalid for a disk without a path or
   // when the open fails (tried again at the next call).
@@ -79,6 +84,7 @@ private:
   bool IsWritable();
 
   os::Handle handle_ = os::kInvalidHandle;
+  clVolumeLocks volumeLocks_;
   std::vector<std::uint8_t> descriptor_;
   std::optional<std::string> vendor_, product_, revision_;
 };

@@ -14,6 +14,9 @@ static_assert(os::kIoctlDiskGetPartitionInfo == IOCTL_DISK_GET_PARTITION_INFO);
 static_assert(os::kIoctlDiskGetPartitionInfoEx == IOCTL_DISK_GET_PARTITION_INFO_EX);
 static_assert(os::kIoctlCdromGetDriveGeometry == IOCTL_CDROM_GET_DRIVE_GEOMETRY);
 static_assert(os::kIoctlMountdevQueryDeviceName == IOCTL_MOUNTDEV_QUERY_DEVICE_NAME);
+static_assert(os::kFsctlLockVolume == FSCTL_LOCK_VOLUME && os::kFsctlUnlockVolume == FSCTL_UNLOCK_VOLUME &&
+              os::kFsctlDismountVolume == FSCTL_DISMOUNT_VOLUME);
+static_assert(os::kErrorNotLocked == ERROR_NOT_LOCKED);
 #if !defined(_WIN64)
 static_assert(sizeof(PARTITION_INFORMATION_EX) == 144);
 static_assert(sizeof(VOLUME_DISK_EXTENTS) == 32);

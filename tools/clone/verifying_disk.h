@@ -31,6 +31,8 @@ public:
   }
   void CloseDevice() override { inner_.CloseDevice(); }
   bool Flush() override { return inner_.Flush(); }
+  bool DismountVolumes(std::string& refused) override { return inner_.DismountVolumes(refused); }
+  void ReleaseVolumes() override { inner_.ReleaseVolumes(); }
   bool ClearDriveLayout(std::uint32_t signature) override;
   bool WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries, std::uint32_t entryCount,
                         std::uint32_t bytesPerSector) override;

@@ -83,6 +83,7 @@ bool SetDriveLayout(SimDisk& disk, const DeviceHandle& handle, const std::vector
     Put32(e + 12, static_cast<std::uint32_t>(length / s));
   }
   if (!disk.image->WriteDriveLayout(Le32(in, 4), entries.data(), count, s)) return Fail(kErrorIoDevice);
+  RemountVolumesOn(disk.params.deviceNumber);
   return true;
 }
 

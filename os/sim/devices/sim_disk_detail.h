@@ -53,6 +53,16 @@ bool VolumeTransfer(SimVolume& volume, const DeviceHandle& handle, bool write, s
                     std::uint32_t count, std::uint32_t& done);
 bool VolumeControl(SimVolume& volume, std::uint32_t code, const std::vector<std::uint8_t>& in, std::uint8_t* out,
                    std::uint32_t outBytes, std::uint32_t& returned);
+// A mounted volume that is neither locked nor dismounted covers part of the bytes from
+// offset on the disk: the system refuses the raw write.
+bool RawWriteRefused(const SimDisk& disk, std::uint64_t offset, std::uint64_t count);
+// FSCTL_LOCK_VOLUME, FSCTL_UNLOCK_VOLUME and FSCTL_DISMOUNT_VOLUME, on the volume handle.
+bool IsMountRequest(std::uint32_t code);
+bool VolumeMountControl(SimVolume& volume, os::Handle device, const DeviceHandle& handle, std::uint32_t code);
+// The layout of the disk changed: its dismounted volumes are mounted again.
+void RemountVolumesOn(std::int32_t diskNumber);
+// The handle is closed: the volumes it locked are unlocked.
+void ReleaseVolumeLocks(os::Handle handle);
 SimHid* PresentHidByPath(const std::string& devicePath, std::size_t* index = nullptr);
 SimHid* HidOf(const DeviceHandle& handle);
 // Binding request of an unbound proxy handle.

@@ -70,6 +70,8 @@ bool Transfer(bool write, os::Handle file, std::uint64_t offset, void* buffer, s
   if (!disk->present || disk->image->IsRemoved()) return finish(false, kErrorDeviceNotConnected);
   if (!(handle->access & (write ? kGenericWrite : kGenericRead))) return finish(false, kErrorAccessDenied);
   if (write && !disk->params.writable) return finish(false, kErrorWriteProtect);
+  // Refused by the system above the device: nothing of the script is used up.
+  if (write && detail::RawWriteRefused(*disk, offset, count)) return finish(false, kErrorAccessDenied);
   // A short transfer moves the whole sectors of what it reports.
   std::optional<std::uint32_t> shortBytes;
   if (!disk->transferScript.empty()) {
@@ -237,6 +239,7 @@ bool CloseDeviceHandle(os::Handle handle) {
   if (SimDisk* disk = DiskOf(it->second)) ++disk->closes;
   if (SimVolume* volume = VolumeOf(it->second)) ++volume->closes;
   if (SimHid* hid = HidOf(it->second)) ++hid->closes;
+  ReleaseVolumeLocks(handle);
   State().handles.erase(it);
   return true;
 }
@@ -268,8 +271,10 @@ bool DeviceIoControl(Handle device, std::uint32_t code, const void* in, std::uin
       disk->requests.push_back(sim::ControlRecord{code, input, outBytes, handle->proxy, false});
     return sim::Fail(kErrorAccessDenied);
   }
-  if (sim::SimVolume* volume = sim::detail::VolumeOf(*handle))
+  if (sim::SimVolume* volume = sim::detail::VolumeOf(*handle)) {
+    if (sim::detail::IsMountRequest(code)) return sim::detail::VolumeMountControl(*volume, device, *handle, code);
     return sim::detail::VolumeControl(*volume, code, input, static_cast<std::uint8_t*>(out), outBytes, returned);
+  }
   sim::SimDisk* disk = sim::detail::DiskOf(*handle);
   if (!handle->usbName.empty())
     return sim::detail::UsbControl(handle->usbName, code, input, static_cast<std::uint8_t*>(out), outBytes, returned);

@@ -140,6 +140,8 @@ SimVolume* VolumeOf(const DeviceHandle& handle) {
 std::uint32_t VolumeOpenFailure(SimVolume& volume, std::uint32_t access) {
   if (volume.openError) return volume.openError;
   if ((access & kGenericWrite) && volume.writeOpenError) return volume.writeOpenError;
+  // A locked volume is its locker's alone.
+  if (volume.lockedBy != 0) return kErrorAccessDenied;
   return 0;
 }
 

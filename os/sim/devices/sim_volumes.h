@@ -53,6 +53,16 @@ struct SimVolume {
   // open fails with openError.
   std::uint32_t writeOpenError = 0;
   std::uint32_t openError = 0;
+  // Files of another program are open on the volume: a lock is refused.
+  bool inUse = false;
+  std::uint32_t dismountError = 0;  // every dismount fails with this error (0: none)
+  // Mount state. A volume whose file system is not RAW (params.fileSystem names one) is
+  // mounted while present, with media, and not dismounted; the system then refuses raw
+  // writes through the disk into its extents unless it is locked. A dismounted volume
+  // stays so until the layout of a disk it lies on changes; a layout change leaves the
+  // volume itself in place, as Windows does with a volume in use.
+  bool dismounted = false;
+  std::uintptr_t lockedBy = 0;  // the handle whose FSCTL_LOCK_VOLUME holds it; 0 = none
   // What the program did.
   std::uint32_t opens = 0, closes = 0, flushes = 0;
   std::vector<std::string> openNames;       // what CreateFileA was given, in order
@@ -64,6 +74,9 @@ struct SimVolume {
   // The interface path as the program stores it: without "\\?\", upper case.
   std::string DevicePath() const;
 };
+
+// The system would refuse a raw write through the disk into this volume now.
+bool GuardsRawWrites(const SimVolume& volume);
 
 // Adds a present volume (with a device node and interface when it has a path).
 SimVolume& AddSimVolume(const SimVolumeParams& params);
