@@ -140,6 +140,7 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
     return CLONE_NO_MEMORY;
   }
   volume->metaCache.Share(process->metaBudget);
+  volume->metaCache.PackFromNow();
   const VolumeGeometry& s = source.geometry;
   // The few records read here are read alone: the walks' sweep reads the MFT whole, and a
   // window read ahead now would be read twice.
