@@ -341,8 +341,9 @@ void clNtfsDriveFoldersClone::CopyRemainingSystemFiles() {
 std::uint32_t clNtfsDriveFoldersClone::Walk() {
   if (!volume) return CLONE_BAD_ARGUMENT;
   std::uint32_t r = CLONE_OK;
-  // The volume may have changed since Prepare counted it; the check's walk follows at once.
-  if (!process->dryRun) {
+  // A mounted volume may have changed since Prepare counted it (the check's walk follows
+  // at once); an image or an idle disk has not, and its bitmap is not read again.
+  if (!process->dryRun && (process->snapshotInUse || process->source->DriveLetter() != 0)) {
     std::uint64_t used = 0;
     r = CountUsedClusters(used);
     if (r != CLONE_OK) return r;
