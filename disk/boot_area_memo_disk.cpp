@@ -1,0 +1,62 @@
+#include "disk/boot_area_memo_disk.h"
+
+#include <cstring>
+#include <new>
+
+bool clBootAreaMemoDisk::ReadSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, void* buffer,
+                                     std::uint32_t count) {
+  const std::uint64_t lba = (std::uint64_t{lbaHigh} << 32) | lbaLow;
+  const bool inside = count != 0 && lba < kBootAreaMemoSectors && count <= kBootAreaMemoSectors - lba;
+  if (inside && state_ == State::kUntried) {
+    state_ = State::kPassThrough;
+    const std::uint32_t bytes = inner_.GetSectorSize();
+    if (bytes >= kMinLayoutSectorSize && bytes <= kMaxLayoutSectorSize &&
+        inner_.GetSectorCount() >= kBootAreaMemoSectors) {
+      try {
+        area_.assign(std::size_t{kBootAreaMemoSectors} * bytes, 0);
+        if (inner_.ReadSectors(0, 0, area_.data(), kBootAreaMemoSectors)) {
+          sectorBytes_ = bytes;
+          state_ = State::kHeld;
+        }
+      } catch (const std::bad_alloc&) {
+      }
+      if (state_ != State::kHeld) Drop();
+    }
+  }
+  if (!inside || state_ != State::kHeld) return inner_.ReadSectors(lbaLow, lbaHigh, buffer, count);
+  std::memcpy(buffer, area_.data() + lba * sectorBytes_, std::size_t{count} * sectorBytes_);
+  return true;
+}
+
+void clBootAreaMemoDisk::Drop() {
+  area_.clear();
+  area_.shrink_to_fit();
+  sectorBytes_ = 0;
+  if (state_ == State::kHeld) state_ = State::kUntried;
+}
+
+bool clBootAreaMemoDisk::WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer,
+                                      std::uint32_t count) {
+  Drop();
+  state_ = State::kUntried;
+  return inner_.WriteSectors(lbaLow, lbaHigh, buffer, count);
+}
+
+bool clBootAreaMemoDisk::FillSectors(std::uint64_t lba, std::uint32_t count, std::uint8_t value) {
+  Drop();
+  state_ = State::kUntried;
+  return inner_.FillSectors(lba, count, value);
+}
+
+bool clBootAreaMemoDisk::ClearDriveLayout(std::uint32_t signature) {
+  Drop();
+  state_ = State::kUntried;
+  return inner_.ClearDriveLayout(signature);
+}
+
+bool clBootAreaMemoDisk::WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries,
+                                          std::uint32_t entryCount, std::uint32_t bytesPerSector) {
+  Drop();
+  state_ = State::kUntried;
+  return inner_.WriteDriveLayout(signature, entries, entryCount, bytesPerSector);
+}
