@@ -4,7 +4,9 @@
 // copy all ask for them again, and on a hard disk every one of those asks is a seek back
 // to the start from wherever the clone's forward pass is. The source is never written and
 // no system rewrites a disk's table while it is in use, so what is kept stays right when
-// the device is closed in between; a write through this disk drops it.
+// the device is closed in between; a write through this disk drops it. The first sector of
+// each partition the MBR names is kept too, once read (every check of a volume opens with
+// it): only for a source whose volumes are mounted nowhere, as an image is.
 #include <cstdint>
 #include <vector>
 
@@ -40,9 +42,17 @@ public:
 private:
   enum class State { kUntried, kHeld, kPassThrough };
   void Drop();
+  // The kept first sector of the partition starting at lba; null when there is none.
+  std::vector<std::uint8_t>* VolumeStart(std::uint64_t lba);
+
+  struct VolumeSector {
+    std::uint64_t lba = 0;
+    std::vector<std::uint8_t> bytes;  // empty until read
+  };
 
   clSectorDisk& inner_;
   State state_ = State::kUntried;
   std::uint32_t sectorBytes_ = 0;
   std::vector<std::uint8_t> area_;  // kBootAreaMemoSectors sectors while kHeld
+  std::vector<VolumeSector> volumes_;  // the MBR's partitions, while kHeld
 };
