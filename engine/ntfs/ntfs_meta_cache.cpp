@@ -114,10 +114,10 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
           continue;
         }
         const std::uint64_t stop = std::min(end, held);
-        if (!wanted.empty() && wanted.back().sector + wanted.back().count == from) {
+        if (!wanted.empty() && wanted.back().sector + wanted.back().count == from && wanted.back().alone == r.alone) {
           wanted.back().count += stop - from;
         } else {
-          wanted.push_back({from, stop - from});
+          wanted.push_back({from, stop - from, r.alone});
         }
         from = stop;
       }
@@ -129,16 +129,19 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
       const std::uint64_t stop = from > kNone - most ? kNone : from + most;
       std::uint64_t end = std::min(stop, from + wanted[k].count);
       if (end < from + wanted[k].count) {
-        wanted[k] = {end, from + wanted[k].count - end};
+        wanted[k].count = from + wanted[k].count - end;
+        wanted[k].sector = end;
       } else {
         ++k;
         // Neighbours close enough are read along with the gap between, unless the gap
-        // holds what is cached already.
+        // holds what is cached already or either side is to be read alone.
         while (k < wanted.size() && wanted[k].sector - end <= gap && wanted[k].sector < stop &&
-               HeldFrom(end) >= wanted[k].sector) {
+               HeldFrom(end) >= wanted[k].sector &&
+               (wanted[k].sector == end || (!wanted[k - 1].alone && !wanted[k].alone))) {
           const std::uint64_t next = wanted[k].sector + wanted[k].count;
           if (next > stop) {
-            wanted[k] = {stop, next - stop};
+            wanted[k].count = next - stop;
+            wanted[k].sector = stop;
             end = stop;
             break;
           }

@@ -16,6 +16,8 @@
 struct SectorRange {
   std::uint64_t sector = 0;
   std::uint64_t count = 0;
+  // Read without the gaps on either side: what lies next to it is read later for itself.
+  bool alone = false;
 };
 
 class clNtfsMetaCache {

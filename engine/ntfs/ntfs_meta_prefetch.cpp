@@ -71,7 +71,9 @@ void IndexRanges(const clNtfsVolume& volume, std::span<std::uint8_t> record, std
       left -= n;
       if (e.sparse()) continue;
       // Decoded inside the volume's clusters, so the sectors cannot wrap.
-      out.push_back({e.start * perCluster, n * perCluster});
+      // The system files' data sits among the other system files, which the copy reads
+      // for themselves: nothing next to it is read along.
+      out.push_back({e.start * perCluster, n * perCluster, systemData});
       wanted += n * perCluster;
     }
   }
