@@ -55,6 +55,7 @@ public:
   void Clear();
 
   std::uint64_t HeldBytes() const { return heldBytes_; }
+  bool Packed() const { return packed_; }
 
 private:
   struct Piece {

@@ -102,7 +102,8 @@ void PrefetchNtfsMetadata(clNtfsVolume& volume, std::uint64_t budget) {
     if (!block) return;
     const std::span<std::uint8_t> record(block.get(), recordBytes);
     const std::uint32_t sectors = recordBytes / bps;
-    const std::uint64_t budgetSectors = (budget - cache.HeldBytes()) / bps;
+    // Packed, what the ranges take is known only once read: the cache's fill stops them.
+    const std::uint64_t budgetSectors = cache.Packed() ? ~std::uint64_t{0} : (budget - cache.HeldBytes()) / bps;
     std::uint64_t wanted = 0;
     for (std::uint64_t k = 0; k < volume.source.mftRecordCount && wanted < budgetSectors; ++k) {
       const ExtentMapping m = MapSectorInExtents(g, volume.source.mftExtents, k * sectors);
