@@ -69,28 +69,29 @@ void clBootAreaMemoDisk::Drop() {
   if (state_ == State::kHeld) state_ = State::kUntried;
 }
 
-bool clBootAreaMemoDisk::WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer,
-                                      std::uint32_t count) {
+void clBootAreaMemoDisk::Forget() {
   Drop();
   state_ = State::kUntried;
+}
+
+bool clBootAreaMemoDisk::WriteSectors(std::uint32_t lbaLow, std::uint32_t lbaHigh, const void* buffer,
+                                      std::uint32_t count) {
+  Forget();
   return inner_.WriteSectors(lbaLow, lbaHigh, buffer, count);
 }
 
 bool clBootAreaMemoDisk::FillSectors(std::uint64_t lba, std::uint32_t count, std::uint8_t value) {
-  Drop();
-  state_ = State::kUntried;
+  Forget();
   return inner_.FillSectors(lba, count, value);
 }
 
 bool clBootAreaMemoDisk::ClearDriveLayout(std::uint32_t signature) {
-  Drop();
-  state_ = State::kUntried;
+  Forget();
   return inner_.ClearDriveLayout(signature);
 }
 
 bool clBootAreaMemoDisk::WriteDriveLayout(std::uint32_t signature, const std::uint8_t* entries,
                                           std::uint32_t entryCount, std::uint32_t bytesPerSector) {
-  Drop();
-  state_ = State::kUntried;
+  Forget();
   return inner_.WriteDriveLayout(signature, entries, entryCount, bytesPerSector);
 }

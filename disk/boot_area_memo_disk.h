@@ -38,6 +38,9 @@ public:
                         std::uint32_t bytesPerSector) override;
   std::int32_t DiskNumber() const override { return inner_.DiskNumber(); }
   bool IsRemoved() const override { return inner_.IsRemoved(); }
+  // What is kept no longer stands for the disk (a simulated disk given faults since): the
+  // next read inside the area reads it again.
+  void Forget();
 
 private:
   enum class State { kUntried, kHeld, kPassThrough };

@@ -690,6 +690,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!sourceImage->Faults().LoadFile(options.faultMap, &why))
       return Refuse(std::string("fault map ") + options.faultMap + ": " + why);
+    memoSource.Forget();
   }
   if (options.destinationFaultMap != nullptr) {
     std::string why;
