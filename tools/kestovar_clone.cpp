@@ -41,6 +41,7 @@
 #include "common/system/product_version.h"
 #include "common/texts/language_list.h"
 #include "common/texts/message_text.h"
+#include "disk/boot_area_memo_disk.h"
 #include "base/utf8_text.h"
 #include "engine/clone_setup.h"
 #include "engine/plan/clone_plan.h"
@@ -747,10 +748,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<clImageDisk> sourceImage =
       clImageDisk::Open(sourcePath, sectorSize, kSourceNumber, /*readOnly=*/true);
   if (sourceImage == nullptr) return Refuse(std::string("cannot open the source ") + sourcePath + " for reading");
+  clBootAreaMemoDisk memoSource(*sourceImage);
   std::uint32_t deviceSize = 0;
   if (!clImageDisk::DeviceSectorSize(sourcePath, deviceSize)) {
     // An image file has no sector size of its own, but its table may plainly name one.
-    if (const std::uint32_t named = OtherNamedSectorSize(*sourceImage); named != 0)
+    if (const std::uint32_t named = OtherNamedSectorSize(memoSource); named != 0)
       return Refuse(std::string("the source image ") + sourcePath + " counts " + std::to_string(named) +
                     "-byte sectors, not the " + std::to_string(sectorSize) + " in use" +
                     (options.sectorSizeGiven || clImageDisk::DeviceSectorSize(destinationPath, deviceSize)
@@ -765,6 +767,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!sourceImage->Faults().LoadFile(options.faultMap, &why))
       return Refuse(std::string("fault map ") + options.faultMap + ": " + why);
+    memoSource.Forget();
   }
   if (options.destinationFaultMap != nullptr) {
     std::string why;
@@ -790,6 +793,8 @@ int main(int argc, char** argv) {
     source = disks.Add(std::move(sourceImage));
     destination = disks.Add(std::move(destinationImage));
   }
+  // The dock reads the source by itself; everywhere else the boot area is read once.
+  if (!options.dock) source = &memoSource;
 
 #else
   MachineDiskRequest request;

@@ -132,6 +132,9 @@ bool clKestovarProcess::ReadSourceMeta(std::uint64_t sector, std::span<std::uint
 void clKestovarProcess::PrepareSnapshot() {
   CloseSnapshot();
   if (!source) return;
+  // A volume mounted nowhere is what the first open found, and gets no snapshot: its first
+  // sector is not read again (on a hard disk, a seek back from wherever the copy is).
+  if (source->DriveLetter() == 0 && !source->bootSector.empty()) return;
   // The channel is read again, so the source is identified as it is now; what the
   // strategy took from the first open stays when that read fails.
   const std::vector<std::uint8_t> bootSector = source->bootSector;

@@ -10,6 +10,12 @@ namespace ntfs {
 // Update sequences protect every 512-byte block of a record, whatever the sector size.
 constexpr std::uint32_t kFixupBlockBytes = 512;
 
+// MFT records of system files whose data is read as metadata.
+namespace sysrec {
+constexpr std::uint64_t kLogFile = 2;  // $LogFile
+constexpr std::uint64_t kBitmap = 6;   // $Bitmap, the volume bitmap
+}  // namespace sysrec
+
 // Header fields shared by every protected record (FILE, INDX).
 namespace rec {
 constexpr std::size_t kMagic = 0;           // 4 chars

@@ -34,12 +34,57 @@ bool clNtfsMetaCache::Read(std::uint64_t sector, std::span<std::uint8_t> buffer,
     if (i == pieces_.size() || pieces_[i].sector > at) return false;
     const Piece& p = pieces_[i];
     const std::uint64_t take = std::min(left, p.sector + p.count - at);
-    std::memcpy(out, p.block.get() + (at - p.sector) * bps, static_cast<std::size_t>(take * bps));
+    const std::span<const std::uint8_t> held = Sectors(i);
+    if (held.size() != p.count * bps) return false;
+    std::memcpy(out, held.data() + (at - p.sector) * bps, static_cast<std::size_t>(take * bps));
     out += take * bps;
     at += take;
     left -= take;
     ++i;
   }
+  return true;
+}
+
+std::span<const std::uint8_t> clNtfsMetaCache::Sectors(std::size_t i) const {
+  const Piece& p = pieces_[i];
+  const std::size_t bytes = static_cast<std::size_t>(p.count * bytesPerSector_);
+  if (p.packedBytes == 0) return {p.block.get(), bytes};
+  if (unpackedSector_ == p.sector && unpacked_.size() == bytes) return unpacked_;
+  unpackedSector_ = ~std::uint64_t{0};
+  try {
+    unpacked_.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  if (!inflater_.Unpack({p.block.get(), p.packedBytes}, unpacked_)) return {};
+  unpackedSector_ = p.sector;
+  return unpacked_;
+}
+
+bool clNtfsMetaCache::KeepPacked(std::uint64_t sector, std::span<const std::uint8_t> bytes, std::uint64_t budget,
+                                 std::uint64_t& held, std::vector<Piece>& added) {
+  const std::uint64_t bps = bytesPerSector_;
+  const std::size_t step = static_cast<std::size_t>(std::max<std::uint64_t>(1, kPackedPieceBytes / bps) * bps);
+  clBlockDeflater deflater;
+  std::vector<std::uint8_t> packed(step);
+  for (std::size_t at = 0; at < bytes.size(); at += step) {
+    const std::span<const std::uint8_t> in = bytes.subspan(at, std::min(step, bytes.size() - at));
+    // A piece that does not pack smaller is kept as read.
+    const std::size_t n = deflater.Pack(in, std::span<std::uint8_t>(packed).first(in.size() - 1));
+    const std::size_t kept = n == 0 ? in.size() : n;
+    if (held + kept > budget) return false;
+    BlockPtr<std::uint8_t> block = AllocBlock<std::uint8_t>(kept);
+    if (!block) throw std::bad_alloc();
+    std::memcpy(block.get(), n == 0 ? in.data() : packed.data(), kept);
+    added.push_back({sector + at / bps, in.size() / bps, std::move(block), static_cast<std::uint32_t>(n)});
+    held += kept;
+  }
+  return true;
+}
+
+bool clNtfsMetaCache::PackFromNow() {
+  if (!pieces_.empty()) return false;
+  packed_ = true;
   return true;
 }
 
@@ -69,10 +114,10 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
           continue;
         }
         const std::uint64_t stop = std::min(end, held);
-        if (!wanted.empty() && wanted.back().sector + wanted.back().count == from) {
+        if (!wanted.empty() && wanted.back().sector + wanted.back().count == from && wanted.back().alone == r.alone) {
           wanted.back().count += stop - from;
         } else {
-          wanted.push_back({from, stop - from});
+          wanted.push_back({from, stop - from, r.alone});
         }
         from = stop;
       }
@@ -84,16 +129,19 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
       const std::uint64_t stop = from > kNone - most ? kNone : from + most;
       std::uint64_t end = std::min(stop, from + wanted[k].count);
       if (end < from + wanted[k].count) {
-        wanted[k] = {end, from + wanted[k].count - end};
+        wanted[k].count = from + wanted[k].count - end;
+        wanted[k].sector = end;
       } else {
         ++k;
         // Neighbours close enough are read along with the gap between, unless the gap
-        // holds what is cached already.
+        // holds what is cached already or either side is to be read alone.
         while (k < wanted.size() && wanted[k].sector - end <= gap && wanted[k].sector < stop &&
-               HeldFrom(end) >= wanted[k].sector) {
+               HeldFrom(end) >= wanted[k].sector &&
+               (wanted[k].sector == end || (!wanted[k - 1].alone && !wanted[k].alone))) {
           const std::uint64_t next = wanted[k].sector + wanted[k].count;
           if (next > stop) {
-            wanted[k] = {stop, next - stop};
+            wanted[k].count = next - stop;
+            wanted[k].sector = stop;
             end = stop;
             break;
           }
@@ -102,7 +150,8 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
         }
       }
       std::uint64_t count = end - from;
-      if (count > (budget - held) / bps) count = (budget - held) / bps;
+      // Packed, what a request brings is known to fit only once it is packed.
+      if (!packed_ && count > (budget - held) / bps) count = (budget - held) / bps;
       if (count == 0) break;
       BlockPtr<std::uint8_t> block = AllocBlock<std::uint8_t>(count * bps);
       if (!block) {
@@ -110,6 +159,10 @@ bool clNtfsMetaCache::Fill(std::vector<SectorRange> ranges, std::uint32_t bytesP
         break;
       }
       if (!read(from, {block.get(), static_cast<std::size_t>(count * bps)}, static_cast<std::uint32_t>(count))) {
+        continue;
+      }
+      if (packed_) {
+        if (!KeepPacked(from, {block.get(), static_cast<std::size_t>(count * bps)}, budget, held, added)) break;
         continue;
       }
       added.push_back({from, count, std::move(block)});
@@ -146,4 +199,7 @@ void clNtfsMetaCache::Clear() {
   pieces_.shrink_to_fit();
   heldBytes_ = 0;
   bytesPerSector_ = 0;
+  unpacked_.clear();
+  unpacked_.shrink_to_fit();
+  unpackedSector_ = ~std::uint64_t{0};
 }

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/block_deflate.h"
 #include "engine/copy/meta_budget.h"
 
 // count sectors of the data area from `sector`.
 struct SectorRange {
   std::uint64_t sector = 0;
   std::uint64_t count = 0;
+  // Read without the gaps on either side: what lies next to it is read later for itself.
+  bool alone = false;
 };
 
 class clNtfsMetaCache {
@@ -34,11 +37,16 @@ public:
   void Share(clMetaBudget* shared);
   // `budget` cut to what this cache may still reach: what it holds and what is free.
   std::uint64_t Within(std::uint64_t budget) const;
+  // From now on what is read is held deflated, in pieces of kPackedPieceBytes, and the
+  // budget counts the packed bytes: a large MFT then fits whole, so that every walk finds
+  // it here. Only while nothing is held; false otherwise.
+  bool PackFromNow();
 
   // Reads what the ranges name and the cache does not hold yet, ascending; neighbours closer
   // than kForwardGapBytes share one request of at most kForwardRequestBytes. Stops once
   // `budget` bytes are held in all, or the shared budget has nothing left. A refused request is left out. false when memory ran
-  // out (what is held stays).
+  // out (what is held stays). Packed, a request is read whole and kept as far as its
+  // packed pieces fit.
   bool Fill(std::vector<SectorRange> ranges, std::uint32_t bytesPerSector, std::uint64_t budget, const ReadFn& read);
   // count sectors from `sector` into buffer when every one of them is held.
   bool Read(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) const;
@@ -47,18 +55,36 @@ public:
   void Clear();
 
   std::uint64_t HeldBytes() const { return heldBytes_; }
+  bool Packed() const { return packed_; }
 
 private:
   struct Piece {
     std::uint64_t sector;
     std::uint64_t count;
     BlockPtr<std::uint8_t> block;
+    std::uint32_t packedBytes = 0;  // 0: block holds count sectors as read
   };
   // The piece holding `sector`, or the one after it; pieces_.size() when none.
   std::size_t Find(std::uint64_t sector) const;
+  // The sectors of pieces_[i] as read: the block itself, or the piece unpacked into the
+  // one piece kept unpacked; empty when it does not unpack.
+  std::span<const std::uint8_t> Sectors(std::size_t i) const;
+  // Packs what one request brought into `added`, piece by piece, while `held` stays
+  // within budget; false once a piece no longer fits.
+  bool KeepPacked(std::uint64_t sector, std::span<const std::uint8_t> bytes, std::uint64_t budget,
+                  std::uint64_t& held, std::vector<Piece>& added);
 
   std::vector<Piece> pieces_;  // ascending, never overlapping
   clMetaBudget* shared_ = nullptr;
   std::uint32_t bytesPerSector_ = 0;
   std::uint64_t heldBytes_ = 0;
+  bool packed_ = false;
+  // Reads come mostly in order, many to a piece: the last piece unpacked is kept so.
+  mutable std::vector<std::uint8_t> unpacked_;
+  mutable std::uint64_t unpackedSector_ = ~std::uint64_t{0};
+  mutable clBlockInflater inflater_;
 };
+
+// What one packed piece holds at most, as read: small enough that a record's read unpacks
+// little more than its neighbours, large enough to pack well.
+inline constexpr std::uint64_t kPackedPieceBytes = 0x10000;

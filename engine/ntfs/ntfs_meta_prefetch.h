@@ -1,8 +1,8 @@
 #pragma once
 // The metadata both walks read, gathered into the volume's cache before the first of them:
-// the MFT's records in one ascending sweep, then every folder's index allocation and every
-// attribute list in a second one, sorted by cluster, so that the folder-order walks find
-// them in memory.
+// the MFT's records in one ascending sweep, then every folder's index allocation, every
+// attribute list, the volume bitmap and the log file's restart area in a second one,
+// sorted by cluster, so that the folder-order walks find them in memory.
 #include <cstdint>
 
 class clNtfsVolume;

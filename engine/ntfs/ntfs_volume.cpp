@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine/copy/drive_kestovar_process.h"
 #include "engine/ntfs/ntfs_result.h"
@@ -38,20 +40,38 @@ bool ReadMetaSectors(clNtfsVolume& volume, const ExtentList& extents, std::span<
   const std::uint32_t bps = volume.geometry().bytesPerSector;
   if (bps == 0 || std::uint64_t{count} * bps > buffer.size()) return false;
   const std::uint32_t maxPiece = std::max<std::uint32_t>(1, kMaxPieceBytes / bps);
+  struct Piece {
+    std::uint64_t location;
+    std::uint32_t done;
+    std::uint32_t sectors;
+  };
+  // A structure whose runs lie out of disk order (a folder's allocation grown over time)
+  // is read in disk order: the same bytes without a seek back for each run.
+  std::vector<Piece> pieces;
   std::uint32_t done = 0;
-  while (done < count) {
-    if (offset + done < offset) return false;
-    const ExtentMapping m = MapSectorInExtents(volume.geometry(), extents, offset + done);
-    if (m.sectors == 0) return false;
-    const std::uint32_t piece =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>({count - done, m.sectors, maxPiece}));
-    const std::span<std::uint8_t> at = buffer.subspan(std::size_t{done} * bps, std::size_t{piece} * bps);
-    if (m.location == kNoSector) {
-      std::fill(at.begin(), at.end(), std::uint8_t{0});
-    } else if (!volume.Read(m.location, at, piece)) {
+  try {
+    while (done < count) {
+      if (offset + done < offset) return false;
+      const ExtentMapping m = MapSectorInExtents(volume.geometry(), extents, offset + done);
+      if (m.sectors == 0) return false;
+      const std::uint32_t piece =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>({count - done, m.sectors, maxPiece}));
+      const std::span<std::uint8_t> at = buffer.subspan(std::size_t{done} * bps, std::size_t{piece} * bps);
+      if (m.location == kNoSector) {
+        std::fill(at.begin(), at.end(), std::uint8_t{0});
+      } else {
+        pieces.push_back({m.location, done, piece});
+      }
+      done += piece;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.location < b.location; });
+  for (const Piece& p : pieces) {
+    if (!volume.Read(p.location, buffer.subspan(std::size_t{p.done} * bps, std::size_t{p.sectors} * bps), p.sectors)) {
       return false;
     }
-    done += piece;
   }
   return true;
 }

@@ -280,7 +280,9 @@ std::uint32_t clNtfsDriveFoldersClone::PlaceLogFile(AttributeSlot& slot) {
   const std::uint64_t wanted = process->dryRun ? std::min<std::uint64_t>(size, ntfs::logfile::kPatchedBytes) : size;
   clNtfsVolume live(volume->source);
   clReadOwnerScope owner(process->source->readOwner, {ReadOwnerKind::kMetadata});
-  r = ReadMetaData(live, extents, wanted, CeilDiv64(wanted, clusterBytes) * clusterBytes, log);
+  // On an idle volume the check finds those pages in the metadata read ahead.
+  r = ReadMetaData(process->dryRun && SourceIdle() ? *volume : live, extents, wanted,
+                   CeilDiv64(wanted, clusterBytes) * clusterBytes, log);
   if (r == NTFS_NO_MEMORY) return CLONE_NO_MEMORY;
   if (r == NTFS_INVALID) return CLONE_FORMAT_ERROR;
   if (r != NTFS_OK) return CLONE_READ_ERROR;

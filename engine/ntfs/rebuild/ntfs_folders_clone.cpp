@@ -22,10 +22,10 @@
 namespace {
 
 constexpr std::uint64_t kBootRecord = 7;
-constexpr std::uint64_t kBitmapRecord = 6;
+constexpr std::uint64_t kBitmapRecord = ntfs::sysrec::kBitmap;
 constexpr std::uint64_t kMftRecord = 0;
 constexpr std::uint64_t kMirrorRecord = 1;
-constexpr std::uint64_t kLogFileRecord = 2;
+constexpr std::uint64_t kLogFileRecord = ntfs::sysrec::kLogFile;
 constexpr std::uint64_t kRootRecord = 5;
 constexpr std::uint64_t kBadClustersRecord = 8;
 constexpr std::uint64_t kSystemRecords = 16;
@@ -54,6 +54,10 @@ std::uint64_t clNtfsDriveFoldersClone::DestinationVolumeClusters() const {
   return perCluster == 0 || d.totalSectors == 0 ? 0 : (d.totalSectors - 1) / perCluster;
 }
 
+bool clNtfsDriveFoldersClone::SourceIdle() const {
+  return !process->snapshotInUse && process->source->DriveLetter() == 0;
+}
+
 bool clNtfsDriveFoldersClone::RecordCopied(std::uint64_t record) const {
   return record / 8 < newMftBitmap.size() && (newMftBitmap[record / 8] >> (record % 8) & 1) != 0;
 }
@@ -79,11 +83,12 @@ std::uint32_t clNtfsDriveFoldersClone::CountUsedClusters(std::uint64_t& used) {
   LoadedFile bitmapFile;
   std::uint32_t r = LoadFile(*volume, kBitmapRecord, bitmapFile);
   NtfsData bitmap;
-  // The bitmap's data is file contents, not captured metadata: it is read live.
+  // The bitmap's data is file contents, not captured metadata: it is read live, unless
+  // nothing changes the volume, when the metadata's read brought it along.
   clNtfsVolume live(volume->source);
   if (r == NTFS_OK) {
     clReadOwnerScope owner(volume->source.readOwner, {ReadOwnerKind::kVolumeBitmap});
-    r = ReadAttributeValue(live, bitmapFile, ntfs::type::kData, u"", bitmap);
+    r = ReadAttributeValue(SourceIdle() ? *volume : live, bitmapFile, ntfs::type::kData, u"", bitmap);
   }
   if (r != NTFS_OK) return MapNtfsPrepareResult(r);
   // Bits past the volume's clusters are padding, set by convention; the volume ends where
@@ -129,6 +134,10 @@ std::uint32_t clNtfsDriveFoldersClone::Prepare() {
     return CLONE_NO_MEMORY;
   }
   volume->metaCache.Share(process->metaBudget);
+  volume->metaCache.PackFromNow();
+  // Read before anything else of the volume, so that the records, the bitmap and the
+  // indexes this and both walks need come in one forward sweep.
+  if (SourceIdle()) PrefetchNtfsMetadata(*volume, kMetaCacheBytes);
   const VolumeGeometry& s = source.geometry;
   // The few records read here are read alone: the walks' sweep reads the MFT whole, and a
   // window read ahead now would be read twice.
@@ -322,8 +331,9 @@ void clNtfsDriveFoldersClone::CopyRemainingSystemFiles() {
 std::uint32_t clNtfsDriveFoldersClone::Walk() {
   if (!volume) return CLONE_BAD_ARGUMENT;
   std::uint32_t r = CLONE_OK;
-  // The volume may have changed since Prepare counted it; the check's walk follows at once.
-  if (!process->dryRun) {
+  // A mounted volume may have changed since Prepare counted it (the check's walk follows
+  // at once); an image or an idle disk has not, and its bitmap is not read again.
+  if (!process->dryRun && !SourceIdle()) {
     std::uint64_t used = 0;
     r = CountUsedClusters(used);
     if (r != CLONE_OK) return r;

@@ -153,6 +153,9 @@ protected:
   void SetLeftOut(std::uint64_t record);
   bool LeftOut(std::uint64_t record) const { return record < leftOut.size() && leftOut[record]; }
 
+  // An image or a disk mounted nowhere: nothing changes it between two reads, so what was
+  // read once serves every walk.
+  bool SourceIdle() const;
   bool RecordCopied(std::uint64_t record) const;
   void SetRecordCopied(std::uint64_t record);
   std::uint64_t DestinationVolumeClusters() const;

@@ -167,3 +167,120 @@ TEST(MetaCache, CachesSharingABudgetHoldNoMoreThanItTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sectors as an MFT holds them: mostly zeros and repeated headers, a few bytes of each its
+// own. `noisy` sectors instead hold bytes no packer can shrink.
+struct RecordSource {
+  std::vector<SectorRange> requests;
+  std::uint64_t noisyFrom = ~std::uint64_t{0};
+  static std::uint8_t Noise(std::uint64_t sector, std::uint64_t k) {
+    std::uint64_t x = (sector * kSector + k + 1) * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint8_t>(x >> 56);
+  }
+  static std::uint8_t Record(std::uint64_t sector, std::uint64_t k) {
+    if (k < 4) return static_cast<std::uint8_t>("FILE"[k]);
+    if (k >= 16 && k < 24) return static_cast<std::uint8_t>(sector >> (8 * (k - 16)));
+    return 0;
+  }
+  std::uint8_t At(std::uint64_t sector, std::uint64_t k) const {
+    return sector >= noisyFrom ? Noise(sector, k) : Record(sector, k);
+  }
+  bool Read(std::uint64_t sector, std::span<std::uint8_t> buffer, std::uint32_t count) {
+    requests.push_back({sector, count});
+    for (std::uint32_t i = 0; i < count; ++i) {
+      for (std::uint32_t k = 0; k < kSector; ++k) buffer[std::size_t{i} * kSector + k] = At(sector + i, k);
+    }
+    return true;
+  }
+};
+
+// Every sector of [first, first + count) read back through the cache in reads of `step`
+// sectors, each compared byte for byte.
+::testing::AssertionResult ReadsBack(const clNtfsMetaCache& cache, const RecordSource& source, std::uint64_t first,
+                                     std::uint64_t count, std::uint32_t step) {
+  std::vector<std::uint8_t> buffer(std::size_t{step} * kSector);
+  for (std::uint64_t at = first; at + step <= first + count; at += step) {
+    if (!cache.Read(at, buffer, step)) return ::testing::AssertionFailure() << "sector " << at << " not held";
+    for (std::uint32_t i = 0; i < step; ++i) {
+      for (std::uint32_t k = 0; k < kSector; ++k) {
+        if (buffer[std::size_t{i} * kSector + k] != source.At(at + i, k)) {
+          return ::testing::AssertionFailure() << "sector " << at + i << " byte " << k;
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// 16 MiB of records held packed within a 1 MiB budget, read in the same ascending 4 MiB
+// requests as unpacked, and answered byte for byte in reads that cross the packed pieces'
+// edges; unpacked, the same budget holds 1 MiB of them.
+TEST(MetaCachePacked, HoldsAnMftManyTimesItsBudgetAndAnswersEverySector) {
+  const std::uint64_t sectors = 16 * kMiBSectors;
+  RecordSource source;
+  const auto read = [&](std::uint64_t s, std::span<std::uint8_t> b, std::uint32_t n) { return source.Read(s, b, n); };
+  clNtfsMetaCache cache;
+  ASSERT_TRUE(cache.PackFromNow());
+  ASSERT_TRUE(cache.Fill({{1000, sectors}}, kSector, 0x100000, read));
+  ASSERT_EQ(source.requests.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(source.requests[i].sector, 1000 + i * 4 * kMiBSectors) << i;
+    EXPECT_EQ(source.requests[i].count, 4 * kMiBSectors) << i;
+  }
+  EXPECT_GT(cache.HeldBytes(), 0u);
+  EXPECT_LT(cache.HeldBytes(), 0x100000u);
+  // 3 sectors a read: every third read straddles two pieces of 128 sectors.
+  EXPECT_TRUE(ReadsBack(cache, source, 1000, sectors - sectors % 3, 3));
+  EXPECT_TRUE(ReadsBack(cache, source, 1000 + 127, 2, 2)) << "a read across the first pieces' edge";
+  std::vector<std::uint8_t> one(kSector);
+  EXPECT_FALSE(cache.Read(999, one, 1));
+  EXPECT_FALSE(cache.Read(1000 + sectors, one, 1));
+
+  RecordSource plainSource;
+  clNtfsMetaCache plain;
+  ASSERT_TRUE(plain.Fill({{1000, sectors}}, kSector, 0x100000,
+                         [&](std::uint64_t s, std::span<std::uint8_t> b, std::uint32_t n) { return plainSource.Read(s, b, n); }));
+  EXPECT_EQ(plain.HeldBytes(), 0x100000u);
+  EXPECT_FALSE(plain.Read(1000 + 0x100000 / kSector, one, 1));
+}
+
+// Bytes that do not pack are kept as read; the budget then stops the filling at the first
+// piece that no longer fits, and what is held is still answered right.
+TEST(MetaCachePacked, KeepsWhatDoesNotPackAsReadWithinTheBudget) {
+  RecordSource source;
+  source.noisyFrom = 0;
+  const auto read = [&](std::uint64_t s, std::span<std::uint8_t> b, std::uint32_t n) { return source.Read(s, b, n); };
+  clNtfsMetaCache cache;
+  ASSERT_TRUE(cache.PackFromNow());
+  const std::uint64_t pieceSectors = kPackedPieceBytes / kSector;
+  // Room for two and a half pieces: two are kept.
+  ASSERT_TRUE(cache.Fill({{0, 8 * pieceSectors}}, kSector, 5 * kPackedPieceBytes / 2, read));
+  EXPECT_EQ(cache.HeldBytes(), 2 * kPackedPieceBytes);
+  EXPECT_TRUE(ReadsBack(cache, source, 0, 2 * pieceSectors, 16));
+  std::vector<std::uint8_t> one(kSector);
+  EXPECT_FALSE(cache.Read(2 * pieceSectors, one, 1));
+}
+
+// Packing is chosen before anything is held; a cache cleared and filled again answers the
+// new bytes, not the piece it last unpacked.
+TEST(MetaCachePacked, ChosenOnlyWhileEmptyAndClearedWithItsUnpackedPiece) {
+  RecordSource source;
+  const auto read = [&](std::uint64_t s, std::span<std::uint8_t> b, std::uint32_t n) { return source.Read(s, b, n); };
+  clNtfsMetaCache cache;
+  ASSERT_TRUE(cache.Fill({{0, 8}}, kSector, kBig, read));
+  EXPECT_FALSE(cache.PackFromNow()) << "bytes are held already";
+  cache.Clear();
+  ASSERT_TRUE(cache.PackFromNow());
+  ASSERT_TRUE(cache.Fill({{0, 256}}, kSector, kBig, read));
+  EXPECT_TRUE(ReadsBack(cache, source, 0, 256, 2));
+  cache.Clear();
+  source.noisyFrom = 0;
+  ASSERT_TRUE(cache.Fill({{0, 256}}, kSector, kBig, read));
+  EXPECT_TRUE(ReadsBack(cache, source, 0, 256, 2));
+}
+
+}  // namespace

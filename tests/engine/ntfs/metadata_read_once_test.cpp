@@ -37,6 +37,10 @@ protected:
 struct Case {
   const char* volume;
   std::uint64_t mostBackward;  // requests that start before the previous one ended
+  // What the run's metadata budget allows, 0 for the usual one. These volumes' metadata
+  // takes about 2.5 MiB as read and under 150 KiB packed: 256 KiB holds it only packed.
+  std::uint64_t budgetBytes = 0;
+  const char* name = nullptr;
 };
 
 class MetadataReadOnce : public testing::TestWithParam<Case> {};
@@ -51,7 +55,10 @@ TEST_P(MetadataReadOnce, EverySectorComesOnceAndTheCloneStillPasses) {
   const std::vector<std::uint8_t> image = kvtest::ReadFileBytes(*dir / (std::string(GetParam().volume) + ".img"));
   ASSERT_FALSE(image.empty());
   LoggingDisk source(image);
-  const kvtest::MemoryCloneOutcome clone = kvtest::CloneInMemory(source);
+  clMetaBudget budget(GetParam().budgetBytes == 0 ? kMetaCacheBytes : GetParam().budgetBytes);
+  const kvtest::MemoryCloneOutcome clone = kvtest::CloneInMemory(source, &budget);
+  EXPECT_LE(budget.PeakBytes(), budget.TotalBytes());
+  EXPECT_EQ(budget.HeldBytes(), 0u) << "the cache is given back by the end";
   ASSERT_EQ(clone.result, 0u);
   kvtest::TempDir work;
   EXPECT_TRUE(kvtest::NtfsCloneAccepted(image, clone, work.path() / "copy.img", &why)) << why;
@@ -82,7 +89,11 @@ TEST_P(MetadataReadOnce, EverySectorComesOnceAndTheCloneStillPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, MetadataReadOnce,
-                         testing::Values(Case{"clone_c4096", 16}, Case{"clone_c512", 16}, Case{"clone_split", 16}),
-                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.volume); });
+                         testing::Values(Case{"clone_c4096", 16}, Case{"clone_c512", 16}, Case{"clone_split", 16},
+                                         Case{"clone_c4096", 16, 0x40000, "clone_c4096_in_256_KiB"},
+                                         Case{"clone_c512", 16, 0x40000, "clone_c512_in_256_KiB"}),
+                         [](const testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.name != nullptr ? i.param.name : i.param.volume);
+                         });
 
 }  // namespace

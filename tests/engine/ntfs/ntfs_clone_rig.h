@@ -39,14 +39,16 @@ struct MemoryCloneOutcome {
   std::u16string unlistedFile;    // the strategy's, when it refused to drop a file
 };
 
-// The clone of a volume held in a memory disk onto a partition at LBA 64 of another.
-inline MemoryCloneOutcome CloneInMemory(VectorDisk& source) {
+// The clone of a volume held in a memory disk onto a partition at LBA 64 of another; with
+// a budget, the metadata cache draws on it as a run's does.
+inline MemoryCloneOutcome CloneInMemory(VectorDisk& source, clMetaBudget* budget = nullptr) {
   constexpr std::uint64_t kAt = 64;
   const std::uint64_t length = source.GetSectorCount();
   VectorDisk target(std::vector<std::uint8_t>((kAt * 2 + length) * 512, 0));
   target.writeFirst = kAt;
   target.writeEnd = kAt + length;
   clKestovarProcess process;
+  process.metaBudget = budget;
   PartitionEntry entry;
   process.source = std::make_unique<clCloneDiskDriveRead>();
   process.source->Bind(&source, 0, length);

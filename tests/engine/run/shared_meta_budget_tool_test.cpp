@@ -47,9 +47,9 @@ TEST(SharedMetaBudget, ThreeNtfsPartitionsCloneWithinOneBudget) {
   const std::string destination = (dir.path() / "destination.img").string();
   const std::string before = Shell("sha256sum < '" + source + "'");
 
-  // Less than one volume's MFT (over 200 records of 1 KiB each), so that the first
-  // volume's prefetch alone could use all of it.
-  constexpr std::uint64_t kBudget = 128 * 1024;
+  // Less than one volume's metadata even packed (over 200 records of 1 KiB each, about
+  // 17 KiB packed), so that the first volume's prefetch alone could use all of it.
+  constexpr std::uint64_t kBudget = 8 * 1024;
   std::uint64_t peak = 0, heldAfter = ~std::uint64_t{0};
   std::uint32_t message = ~0u;
   {
@@ -72,8 +72,11 @@ TEST(SharedMetaBudget, ThreeNtfsPartitionsCloneWithinOneBudget) {
   }
   ASSERT_EQ(message, 0u);
   EXPECT_EQ(Shell("sha256sum < '" + source + "'"), before) << "the source is never written";
-  // Filled to the budget, never past it, and given back whole.
-  EXPECT_EQ(peak, kBudget);
+  // Filled up to the budget, never past it, and given back whole. Packed pieces come in
+  // sizes of their own (a few KiB each here), so the fill stops at the first that no
+  // longer fits: short of the budget by less than one piece.
+  EXPECT_LE(peak, kBudget);
+  EXPECT_GT(peak, kBudget / 2);
   EXPECT_EQ(heldAfter, 0u);
 
   const auto table = kvtest::ReadFileBytes(dir.path() / "parts.txt");
