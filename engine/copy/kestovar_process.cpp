@@ -13,27 +13,26 @@ void clKestovarProcess::ShowFastCopy(bool shown) const {
   if (fastCopyIndicator != nullptr) fastCopyIndicator(fastCopyContext, shown);
 }
 
-bool clKestovarProcess::WriteDestinationRaw(std::uint64_t sector, std::span<const std::uint8_t> data,
-                                            std::uint32_t count) {
+bool clKestovarProcess::DestinationRangeFits(std::uint64_t sector, std::size_t bytes, std::uint32_t count) const {
   if (sector == 0 || !destination || destination->disk == nullptr || destination->partitionStart == kUnsetStart) {
     return false;
   }
   const VolumeGeometry& g = destination->geometry;
-  if (g.bytesPerSector == 0 || std::uint64_t{count} * g.bytesPerSector > data.size()) return false;
+  if (g.bytesPerSector == 0 || std::uint64_t{count} * g.bytesPerSector > bytes) return false;
   if (!RangeFits(sector, 0, count, g.totalSectors)) return false;
-  if (!RangeFits(destination->partitionStart, sector, count, std::numeric_limits<std::uint64_t>::max())) return false;
+  return RangeFits(destination->partitionStart, sector, count, std::numeric_limits<std::uint64_t>::max());
+}
+
+bool clKestovarProcess::WriteDestinationRaw(std::uint64_t sector, std::span<const std::uint8_t> data,
+                                            std::uint32_t count) {
+  if (!DestinationRangeFits(sector, data.size(), count)) return false;
   ShowFastCopy(false);
-  return gather_.Write(*destination->disk, destination->partitionStart + sector, data, count, g.bytesPerSector);
+  return gather_.Write(*destination->disk, destination->partitionStart + sector, data, count,
+                      destination->geometry.bytesPerSector);
 }
 
 bool clKestovarProcess::ReadDestinationRaw(std::uint64_t sector, std::span<std::uint8_t> data, std::uint32_t count) {
-  if (sector == 0 || !destination || destination->disk == nullptr || destination->partitionStart == kUnsetStart) {
-    return false;
-  }
-  const VolumeGeometry& g = destination->geometry;
-  if (g.bytesPerSector == 0 || std::uint64_t{count} * g.bytesPerSector > data.size()) return false;
-  if (!RangeFits(sector, 0, count, g.totalSectors)) return false;
-  if (!RangeFits(destination->partitionStart, sector, count, std::numeric_limits<std::uint64_t>::max())) return false;
+  if (!DestinationRangeFits(sector, data.size(), count)) return false;
   if (!gather_.Flush()) return false;
   return destination->disk->Read(destination->partitionStart + sector, data.data(), count);
 }

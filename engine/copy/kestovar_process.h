@@ -52,6 +52,8 @@ public:
 
 private:
   void ShowFastCopy(bool shown) const;
+  // count sectors from `sector` of the destination partition, held by `bytes` of buffer.
+  bool DestinationRangeFits(std::uint64_t sector, std::size_t bytes, std::uint32_t count) const;
   // Partition-relative sectors, read tolerantly and written by the computer.
   bool CopyThroughComputer(std::uint64_t sourceSector, std::uint64_t destinationSector, std::uint64_t count);
 
