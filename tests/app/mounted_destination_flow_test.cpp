@@ -32,20 +32,7 @@ protected:
     auto destination = clImageDisk::Open(MountedPath(), 512, 3);
     ASSERT_TRUE(source && destination);
     dock_ = PlugDock(2, 2, 0, 0, kBaySectors, {}, std::move(source), std::move(destination));
-    os::sim::SimVolumeParams p;
-    p.letter = 'F';
-    p.driveType = os::kDriveFixed;
-    p.dosTarget = p.deviceName = "\\Device\\HarddiskVolume7";
-    p.deviceNumber = 3;
-    const std::uint64_t start = 2048 * 512, length = kBaySectors * 512 - start;
-    p.extents = {{3, start, length}};
-    p.partitionInfo = os::sim::SimExtent{3, start, length};
-    p.totalBytes = length;
-    p.fileSystem = "FAT";
-    p.label = "BAYB";
-    p.parent = dock_.bays[1]->node;
-    volume_ = &os::sim::AddSimVolume(p);
-    dock_.volumes[1] = volume_;
+    volume_ = &MountBayBVolume(dock_, 2048, kBaySectors);
     BroadcastArrivals(dock_);
     os::sim::AdvanceTime(1100);
   }

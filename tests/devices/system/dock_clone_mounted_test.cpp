@@ -102,22 +102,9 @@ protected:
     auto destination = clImageDisk::Open(DestinationPath(), 512, 3);
     ASSERT_TRUE(source && destination);
     dock_ = PlugDock(2, 2, 0, 0, kBaySectors, {}, std::move(source), std::move(destination));
-    os::sim::SimVolumeParams p;
-    p.letter = 'F';
-    p.driveType = os::kDriveFixed;
-    p.dosTarget = p.deviceName = "\\Device\\HarddiskVolume7";
-    p.interfacePath = "\\\\?\\storage#volume#{0f1e2d3c-0000-0000-0000-000000000007}#0000000000200000#"
-                      "{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}";
-    p.deviceNumber = 3;
-    const std::uint64_t start = kMountedStart * 512, length = kBaySectors * 512 - start;
-    p.extents = {{3, start, length}};
-    p.partitionInfo = os::sim::SimExtent{3, start, length};
-    p.totalBytes = length;
-    p.fileSystem = "FAT";
-    p.label = "BAYB";
-    p.parent = dock_.bays[1]->node;
-    volume_ = &os::sim::AddSimVolume(p);
-    dock_.volumes[1] = volume_;
+    volume_ = &MountBayBVolume(dock_, kMountedStart, kBaySectors,
+                               "\\\\?\\storage#volume#{0f1e2d3c-0000-0000-0000-000000000007}#0000000000200000#"
+                               "{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}");
     BroadcastArrivals(dock_);
     os::sim::AdvanceTime(1100);
     ASSERT_EQ(glue->DockList()->DockCount(), 1);

@@ -132,6 +132,27 @@ protected:
     return dock;
   }
 
+  // Bay B's FAT volume F: from startSector to the bay's end (as make_mounted_bay.sh makes it),
+  // mounted on the bay's disk 3; nothing is broadcast.
+  static os::sim::SimVolume& MountBayBVolume(SimDock& dock, std::uint64_t startSector, std::uint64_t baySectors,
+                                             const std::string& interfacePath = {}) {
+    os::sim::SimVolumeParams p;
+    p.letter = 'F';
+    p.driveType = os::kDriveFixed;
+    p.dosTarget = p.deviceName = "\\Device\\HarddiskVolume7";
+    p.interfacePath = interfacePath;
+    p.deviceNumber = 3;
+    const std::uint64_t start = startSector * 512, length = baySectors * 512 - start;
+    p.extents = {{3, start, length}};
+    p.partitionInfo = os::sim::SimExtent{3, start, length};
+    p.totalBytes = length;
+    p.fileSystem = "FAT";
+    p.label = "BAYB";
+    p.parent = dock.bays[1]->node;
+    dock.volumes[1] = &os::sim::AddSimVolume(p);
+    return *dock.volumes[1];
+  }
+
   // The system announces the dock's hub, USB device and disks as it finds them.
   static void BroadcastArrivals(const SimDock& dock) {
     os::sim::BroadcastDeviceChange(os::kDbtDeviceArrival,
